@@ -1,0 +1,3 @@
+namespace board {
+int board_stub_anchor = 0;
+}

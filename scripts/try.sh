@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the program and runs it against the built-in simulated board.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tarvik
+exec ./build/tarvik "$@"

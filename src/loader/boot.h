@@ -1,0 +1,10 @@
+// The bootstrap sequence: wake the loader, stream BOOT, check and load
+// FLASH, start it.
+#ifndef TARVIK_LOADER_BOOT_H
+#define TARVIK_LOADER_BOOT_H
+
+#include <stdint.h>
+
+uint16_t boot_target();
+
+#endif

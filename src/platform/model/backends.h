@@ -1,0 +1,122 @@
+// The seams between the modelled PC and the parts behind it. The model
+// (uart, pic, screen, keyboard, clock) knows only these tables; each
+// transport or host device fills one, so nothing in the model asks which
+// host it runs on. Host backends live in src/platform/host, the test ones
+// in src/platform/testkit.
+#ifndef TARVIK_PLATFORM_MODEL_BACKENDS_H
+#define TARVIK_PLATFORM_MODEL_BACKENDS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace pc {
+
+constexpr uint64_t NEVER = ~uint64_t(0);
+
+// What a serial backend can do, so the UART model can adapt without knowing
+// the transport.
+enum SerialCaps : uint32_t {
+  SERIAL_CAP_SPEED = 1u << 0,  // honours set_speed
+  SERIAL_CAP_MODEM = 1u << 1,  // honours set_modem (DTR, RTS)
+  SERIAL_CAP_FD = 1u << 2,     // poll_fd gives a host descriptor to wait on
+};
+
+// One COM port's line: a tty or pty, the built-in simulated board, or a test
+// link. All operations are non-blocking.
+struct SerialBackend {
+  virtual ~SerialBackend() = default;
+  virtual uint32_t caps() const = 0;
+  // A divisor was written: 115200 / divisor bits per second, always 8N1.
+  virtual void set_speed(uint32_t bits_per_second) = 0;
+  virtual void set_modem(bool dtr, bool rts) = 0;
+  // Moves up to max bytes that have arrived by now into buffer.
+  virtual size_t read(uint8_t* buffer, size_t max) = 0;
+  // Takes one byte for the wire; false when the line cannot take it yet.
+  virtual bool write(uint8_t byte) = 0;
+  // True when write would take a byte now.
+  virtual bool can_write() = 0;
+  // Host descriptor to wait on for input (and output room), or -1.
+  virtual int poll_fd() { return -1; }
+  // Monotonic time (ns) at which something happens on the line by itself
+  // (a byte arrives, the transmitter frees): the clock wakes the model then.
+  virtual uint64_t next_event_ns() { return NEVER; }
+  // Called when the model has consumed input and has room again.
+  virtual void tick(uint64_t /*now_ns*/) {}
+  // One line for the status bar: the device and its state.
+  virtual const char* describe() { return ""; }
+  // Puts the device back as it was found (called on every way out).
+  virtual void restore() {}
+};
+
+// The far end of an in-process link: the simulated board, or a test's peer.
+// The link carries bytes both ways at the line speed (10 bits a character);
+// the peer only sees whole bytes.
+struct LinkPeer {
+  virtual ~LinkPeer() = default;
+  // A byte from the program has arrived at the peer.
+  virtual void on_byte(uint8_t byte, uint64_t now_ns) = 0;
+  // The peer's next byte for the wire, if it has one to send now.
+  virtual bool next_byte(uint8_t* byte, uint64_t now_ns) = 0;
+  // When the peer will have something to send without being asked (NEVER:
+  // only in answer to bytes it receives).
+  virtual uint64_t next_event_ns() { return NEVER; }
+  virtual void on_line(uint32_t /*bits_per_second*/, bool /*dtr*/, bool /*rts*/) {}
+};
+
+// The text screen's cells, kept by the model and shown by a display backend.
+struct Cell {
+  uint8_t character;
+  uint8_t attribute;
+};
+constexpr int MAX_ROWS = 60;
+constexpr int MAX_COLUMNS = 132;
+
+struct ScreenView {
+  const Cell* cells;  // row-major, MAX_COLUMNS cells a row
+  int rows;
+  int columns;
+  int cursor_row;
+  int cursor_column;
+  uint8_t cursor_start;  // cursor shape; start 15 with end 1 hides it
+  uint8_t cursor_end;
+  uint64_t version;      // grows with every change
+};
+
+struct DisplayBackend {
+  virtual ~DisplayBackend() = default;
+  // Shows the screen; called when the program has no more to draw (the
+  // model is about to wait) and at most a few hundred times a second.
+  virtual void present(const ScreenView& screen) = 0;
+  virtual void bell() = 0;
+  // Text that the platform itself prints to the DOS standard output
+  // (teletype) has already gone into the cells; this is for the plain log.
+  virtual void stdout_text(const char* /*text*/, size_t /*count*/) {}
+  virtual void set_status(const char* /*text*/) {}
+  virtual int poll_fd() { return -1; }
+  virtual void restore() {}
+};
+
+// Keyboard: host input decoded into PC keystrokes.
+struct KeyBackend {
+  virtual ~KeyBackend() = default;
+  // Reads what has arrived; true with one keystroke (scan code high,
+  // character low) and the shift flags that go with it.
+  virtual bool poll(uint16_t* keystroke, uint8_t* shift_flags) = 0;
+  virtual int poll_fd() { return -1; }
+  virtual uint64_t next_event_ns() { return NEVER; }
+};
+
+// The clock and the wait of an idle machine.
+struct ClockBackend {
+  virtual ~ClockBackend() = default;
+  virtual uint64_t now_ns() = 0;
+  // Blocks until one of the descriptors is readable (or writable where
+  // asked) or the deadline (monotonic ns, NEVER for none) has come.
+  virtual void wait(const int* read_fds, size_t read_count,
+                    const int* write_fds, size_t write_count,
+                    uint64_t deadline_ns) = 0;
+};
+
+}  // namespace pc
+
+#endif
