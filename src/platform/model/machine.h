@@ -1,0 +1,75 @@
+// Assembling the modelled PC: which parts stand behind its devices. The host
+// main (src/platform/host) and the test kit (src/platform/testkit) call this;
+// the program never does.
+#ifndef TARVIK_PLATFORM_MODEL_MACHINE_H
+#define TARVIK_PLATFORM_MODEL_MACHINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/model/backends.h"
+
+namespace pc {
+
+struct MachineConfig {
+  uint8_t video_mode = 3;
+  int rows = 25;
+  int columns = 80;
+  uint32_t start_tick = 0;  // added to the clock's ticks (tests); host: ticks since midnight
+  bool ticks_since_midnight = false;
+};
+
+// A fresh machine: empty vector table (every vector 0), all IRQs masked
+// (port 0x21 = 0xFF), interrupts enabled, blank screen, empty keyboard
+// buffer, BIOS COM table all 0. Backends installed before are dropped (not
+// deleted: their owners keep them).
+void machine_reset(const MachineConfig& config);
+
+void machine_set_clock(ClockBackend* clock);
+// Puts a line behind COMn (1..4) and lists the port in the BIOS COM table at
+// base (0x3F8, 0x2F8, 0x3E8, 0x2E8 as standard). A null backend lists 0.
+void machine_set_serial(int com, uint16_t base, SerialBackend* line);
+void machine_set_display(DisplayBackend* display);
+void machine_set_keys(KeyBackend* keys);
+
+// dos_exit ends through this hook: the host restores the terminal and the
+// devices and ends the process; tests throw. It must not return.
+typedef void (*ExitHook)(int status);
+void machine_set_exit_hook(ExitHook hook);
+
+// Called at the start of every platform call (tests check stop conditions
+// and time limits there).
+typedef void (*CallHook)();
+void machine_set_call_hook(CallHook hook);
+
+// A host break (SIGINT): async-signal-safe; delivered through vector 0x23 at
+// the next platform call. Before the program hooks 0x23, the default handler
+// ends the program as DOS would.
+void machine_raise_break();
+// A host request to end (SIGTERM, SIGHUP, the terminal gone):
+// async-signal-safe; at the next platform call the machine ends through the
+// exit hook with status 0.
+void machine_request_exit();
+
+// Puts every device back as it was found (serial restore, display restore).
+// Safe to call more than once.
+void machine_restore_devices();
+
+// The text screen as a display backend shows it.
+ScreenView machine_screen();
+
+// Environment the DOS services see (tests set it; the host takes getenv).
+void machine_set_env(const char* name, const char* value);  // value 0: unset
+void machine_use_host_env(bool use);
+
+// An in-process line to a LinkPeer (the simulated board, a test's peer): each
+// byte takes one character time (10 bits at the programmed speed) on the
+// wire, both ways, timed by clock. Owned by the caller.
+SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock);
+
+// The device state the UART of COMn holds (tests and the status line).
+size_t machine_uart_pending(int com);
+
+}  // namespace pc
+
+#endif
