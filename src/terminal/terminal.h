@@ -22,6 +22,11 @@ extern uint16_t script_tick;
 void terminal_turn();
 uint16_t read_key();
 
+// Starts sending file (a send still running is closed first); ends a send:
+// the file closed, no echo awaited.
+void send_file_start(DosFile* file);
+void send_file_stop();
+
 void terminal_load_defaults();
 
 #endif
