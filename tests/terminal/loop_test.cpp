@@ -1,0 +1,104 @@
+// The terminal loop: keys to the target, the display hold, received bytes,
+// and the file send paced by the target's echo.
+#include "terminal_fixture.h"
+
+TEST_F(TerminalTest, FileIsPacedByEchoAndLineEndsAreNotSent) {
+  start_send(dir.write("send.txt", "AB\r\nX"));
+  loop_for(20);
+  EXPECT_EQ(wire(), "A");  // B waits for A's echo
+  target().send("A");
+  loop([] { return wire_has(2); });
+  EXPECT_EQ(wire(), "AB");
+  target().send("B");
+  loop([] { return wire_has(3); });
+  EXPECT_EQ(wire(), "ABX");  // the newline is taken and not sent
+  target().send("X");
+  loop([] { return send_active == 0; });
+  EXPECT_EQ(wire(), "ABX");
+  EXPECT_EQ(pctest::row_text(0), "ABX");
+}
+
+TEST_F(TerminalTest, EchoTimeOutAbandonsTheSendWithAMessageThatIsCaptured) {
+  capture_file = dos_open(dir.path("cap.txt").c_str(), "w");
+  capture_on = 1;
+  start_send(dir.write("send.txt", "AB"));
+  uint32_t start = pctest::ticks();
+  loop([] { return send_active == 0; }, 100);
+  EXPECT_EQ(send_active, 0);
+  EXPECT_GT(pctest::ticks() - start, 30u);
+  EXPECT_EQ(wire(), "A");
+  dos_close(capture_file);
+  capture_on = 0;
+  EXPECT_EQ(dir.read("cap.txt"), "\r\n++++ ERROR: NO RESPONSE FROM TARGET!\r\n");
+}
+
+TEST_F(TerminalTest, AKeyDuringASendSendsTheRestUnpacedThenActs) {
+  start_send(dir.write("send.txt", "AB\nCD"));
+  loop([] { return wire_has(1); });
+  pctest::type("z");
+  loop([] { return wire_has(6); });
+  EXPECT_EQ(wire(), "AB\nCDz");
+  EXPECT_EQ(send_active, 0);
+}
+
+TEST_F(TerminalTest, BreakDuringASendEndsItWithLineFeedThenCtrlC) {
+  start_send(dir.write("send.txt", "ABCDEF"));
+  loop([] { return wire_has(1); });
+  pctest::raise_break();
+  loop([] { return wire_has(3); });
+  loop_for(60);
+  EXPECT_EQ(wire(), std::string("A\n\x03"));
+  EXPECT_EQ(send_active, 0);
+  EXPECT_EQ(pctest::row_text(1), "");  // no NO RESPONSE message
+}
+
+TEST_F(TerminalTest, CtrlSHoldsTheDisplayAndCtrlQReleasesIt) {
+  pctest::key(keys::CTRL_S);
+  loop_for(2);
+  target().send("hello");
+  loop_for(20);
+  EXPECT_EQ(pctest::row_text(0), "");
+  EXPECT_EQ(receive_held, 1);
+  pctest::key(keys::CTRL_Q);
+  loop([] { return pctest::row_text(0) == "hello"; }, 40);
+  EXPECT_EQ(pctest::row_text(0), "hello");
+  EXPECT_EQ(wire(), "");  // neither key reaches the target
+}
+
+TEST_F(TerminalTest, XonFromTheTargetIsNeverShownNorCapturedXoffIs) {
+  capture_file = dos_open(dir.path("cap.txt").c_str(), "w");
+  capture_on = 1;
+  target().send(pctest::Bytes{'a', XON, 'b', XOFF, 'c'});
+  loop_for(20);
+  dos_close(capture_file);
+  capture_on = 0;
+  EXPECT_EQ(dir.read("cap.txt"), std::string("ab\x13" "c"));
+  EXPECT_EQ(pctest::cell_char(0, 2), XOFF);  // drawn as a character
+}
+
+TEST_F(TerminalTest, TypedKeysGoToTheTargetExtendedKeysAsTheirLowByte) {
+  pctest::type("hi");
+  pctest::key(0x4D00);  // right arrow: 0x114
+  loop([] { return wire_has(3); });
+  EXPECT_EQ(wire(), std::string("hi\x14"));
+}
+
+TEST_F(TerminalTest, EmptyFileSendsNothing) {
+  start_send(dir.write("empty.txt", ""));
+  loop_for(40);
+  EXPECT_EQ(send_active, 0);
+  EXPECT_EQ(wire(), "");
+  EXPECT_EQ(pctest::row_text(1), "");
+}
+
+TEST_F(TerminalTest, EchoTimeOutAcrossTheTickWrap) {
+  pctest::reset(pctest::Config{{0x3F8, 0x2F8, 0, 0}, 3, 25, 80, 0xFFF0});
+  screen_init();
+  ASSERT_EQ(select_port(), 0);
+  ASSERT_EQ(serial_open(9600), 0);
+  serial_install();
+  start_send(dir.write("send.txt", "AB"));
+  loop([] { return send_active == 0; }, 100);
+  EXPECT_EQ(send_active, 0);
+  EXPECT_NE(pctest::row_text(1).find("NO RESPONSE FROM TARGET"), std::string::npos);
+}
