@@ -2,10 +2,17 @@
 #ifndef TARVIK_STARTUP_STARTUP_H
 #define TARVIK_STARTUP_STARTUP_H
 
+#include <stdint.h>
+
 #include "platform/platform.h"
 
 // The directory prefix of the program's own path; BOOT and FLASH lie there.
 extern char program_dir[PLATFORM_PATH_SIZE];
+
+// Sets program_dir from the program's path (length characters): the path up
+// to and including its last "\\", ":" or "/"; empty when it has none.
+void program_dir_from(const char* path, uint16_t length);
+void program_dir_load_defaults();
 
 // The program's entry, called by the platform's main with the program's own
 // path first. It never returns.
