@@ -30,6 +30,31 @@ extern uint8_t spinner_index;
 uint8_t send_pending_block();  // 0 or the ErrorCode of write_block
 void show_spinner();           // "\b" and the next spinner character
 
+// The FLASH file's scan whatever its form: the first byte chooses the
+// object-file or the Intel HEX scan, as load_program_file chooses its reader.
+uint8_t scan_program_file(const char* path);
+
+// Pieces of the record format shared by the scan, the loader and the BOOT
+// stream (each byte read with read_summed_byte).
+uint16_t read_record_length();   // two bytes, low first
+uint32_t read_record_address();  // bank, offset low, offset high, then the spare byte
+uint8_t is_content_record(uint8_t type);
+// Content records shorter than this carry no address: they are skipped by
+// their length like any other record.
+constexpr uint16_t CONTENT_HEADER_LENGTH = 5;
+void skip_record_body(uint16_t length);
+
+// The scan's results, built up record by record by both scans.
+void image_reset();
+void image_take_range(uint32_t address, uint32_t count);
+void image_add_byte(uint32_t address, uint8_t value);
+
+// The first byte of a program file chooses its reader: 0x70 and 0x80 or
+// above (0xFF for an empty file) are object files, the rest Intel HEX.
+uint8_t is_object_file_start(uint8_t first);
+// Reads the first byte of the open load_file and pushes it back.
+uint8_t peek_first_byte();
+
 void object_file_load_defaults();
 
 #endif
