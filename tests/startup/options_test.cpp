@@ -1,0 +1,173 @@
+// The option parser: command lines and the settings they give, the lines it
+// refuses, and the program's directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "startup_fixture.h"
+
+namespace {
+
+struct SettingsCase {
+  std::vector<std::string> args;
+  uint8_t com_port;
+  uint8_t com_given;
+  uint16_t baud_rate;
+  uint8_t baud_given;
+  std::string script;  // empty: no script requested
+};
+
+class OptionSettings : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(OptionSettings, FillsTheLineAndScriptSettings) {
+  const SettingsCase& c = GetParam();
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  CommandLine line = with_args(c.args);
+  pctest::RunResult result = parse(line);
+  ASSERT_FALSE(result.exited) << screen_text();
+  EXPECT_EQ(com_port, c.com_port);
+  EXPECT_EQ(com_given, c.com_given);
+  EXPECT_EQ(baud_rate, c.baud_rate);
+  EXPECT_EQ(baud_given, c.baud_given);
+  EXPECT_EQ(std::string(script_path), c.script);
+  EXPECT_EQ(script_requested, c.script.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OptionSettings,
+    ::testing::Values(
+        SettingsCase{{}, 1, 0, 9600, 0, ""},
+        SettingsCase{{"2"}, 2, 1, 9600, 0, ""},
+        SettingsCase{{"1", "2"}, 2, 1, 9600, 0, ""},
+        SettingsCase{{"2", "1"}, 1, 1, 9600, 0, ""},
+        SettingsCase{{"baudrate (2400) 2"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"baudrate", "(2400)", "2"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"B(2400),2"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"2", "BR", "(", "2400", ")"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"2#B(2400)"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"2/b ( \t2400 \t)"}, 2, 1, 2400, 1, ""},
+        SettingsCase{{"4"}, 4, 1, 9600, 0, ""},
+        // Radix letters; only one is taken off.
+        SettingsCase{{"B(960H)"}, 1, 0, 2400, 1, ""},
+        SettingsCase{{"B(4b0h)"}, 1, 0, 1200, 1, ""},
+        SettingsCase{{"B(11300Q)"}, 1, 0, 4800, 1, ""},
+        SettingsCase{{"B(11300O)"}, 1, 0, 4800, 1, ""},
+        SettingsCase{{"B(9600D)"}, 1, 0, 9600, 1, ""},
+        SettingsCase{{"B(100101100B)"}, 1, 0, 300, 1, ""},
+        SettingsCase{{"B(1BH)"}, 1, 0, 0x1B, 1, ""},
+        SettingsCase{{"B(1B)"}, 1, 0, 1, 1, ""},
+        SettingsCase{{"B(:H)"}, 1, 0, 10, 1, ""},
+        SettingsCase{{"B(H)"}, 1, 0, 0, 1, ""},
+        // The limits: every value up to 65535 passes the parser.
+        SettingsCase{{"B(65535)"}, 1, 0, 65535, 1, ""},
+        SettingsCase{{"B(FFFFH)"}, 1, 0, 65535, 1, ""},
+        SettingsCase{{"B(177777Q)"}, 1, 0, 65535, 1, ""},
+        SettingsCase{{"B(0000065535)"}, 1, 0, 65535, 1, ""},
+        // An empty argument is skipped and the next token taken.
+        SettingsCase{{"B()2400)"}, 1, 0, 2400, 1, ""},
+        // Script names, quoted and plain.
+        SettingsCase{{"SCRIPT (run.scr)"}, 1, 0, 9600, 0, "RUN.SCR"},
+        SettingsCase{{"scr(a.b)", "2"}, 2, 1, 9600, 0, "A.B"},
+        SettingsCase{{"S(\"A B\")"}, 1, 0, 9600, 0, "A B"},
+        SettingsCase{{"S(\"a,b(c)/#\")"}, 1, 0, 9600, 0, "A,B(C)/#"},
+        SettingsCase{{"S('A''B')"}, 1, 0, 9600, 0, "A'B"},
+        SettingsCase{{"S(\"A\"\"B\")"}, 1, 0, 9600, 0, "A\"B"},
+        SettingsCase{{"S(\"A'B\")"}, 1, 0, 9600, 0, "A'B"},
+        SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "XY ZW"},
+        SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')},
+        // The end of the line closes a quote that is still open.
+        SettingsCase{{"\"2"}, 2, 1, 9600, 0, ""}));
+
+// Command lines answered with the usage text.
+class UsageLines : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(UsageLines, EndWithTheUsageText) {
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  CommandLine line = with_args(GetParam());
+  pctest::RunResult result = start_program(line);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageLines,
+    ::testing::Values(
+        std::vector<std::string>{"X"}, std::vector<std::string>{"5"},
+        std::vector<std::string>{"BAUD(2400)"}, std::vector<std::string>{"12"},
+        std::vector<std::string>{"B(2400)", "B(4800)"},
+        std::vector<std::string>{"B(2400)", "BR(2400)"},
+        std::vector<std::string>{"B", "2400"}, std::vector<std::string>{"B"},
+        std::vector<std::string>{"B()"}, std::vector<std::string>{"B(2400"},
+        std::vector<std::string>{"B(2400", "2"}, std::vector<std::string>{"B(24 00)"},
+        std::vector<std::string>{"B\t(2400)"},
+        std::vector<std::string>{"B(12345678901)"},
+        std::vector<std::string>{"S()"}, std::vector<std::string>{"S(A.SCR)", "S(B.SCR)"},
+        std::vector<std::string>{"S(" + std::string(81, 'f') + ")"},
+        std::vector<std::string>{"S(" + std::string(128, 'f') + ")"},
+        std::vector<std::string>{"S(\"A B)"},
+        std::vector<std::string>{"S(\"A\nB\")"},
+        std::vector<std::string>{std::string(65, '1')},
+        std::vector<std::string>{std::string(200, 'B')}));
+
+// Baud-rate arguments that are no number from 0 to 65535.
+class NumberErrors : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NumberErrors, EndWithTheBaudRateValueError) {
+  pctest::reset();
+  CommandLine line = with_args({"B(" + GetParam() + ")"});
+  pctest::RunResult result = start_program(line);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(screen_text(), std::string(BANNER) + "++++ ERROR: ILLEGAL BAUDRATE VALUE\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, NumberErrors,
+                         ::testing::Values("12G", "65536", "65540", "99999", "10000H", "200000Q",
+                                           "2A", "8Q", "2B", "-1", "1.5", "FFFF", "\xC4"
+                                           "1"));
+
+struct DirectoryCase {
+  std::string path;
+  std::string dir;
+};
+
+class ProgramDirectory : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(ProgramDirectory, IsThePathUpToItsLastDirectoryMark) {
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  CommandLine line({GetParam().path, "2", "B(2400)"});
+  ASSERT_FALSE(parse(line).exited) << screen_text();
+  EXPECT_EQ(std::string(program_dir), GetParam().dir);
+  // The options after the path are read as ever.
+  EXPECT_EQ(com_port, 2);
+  EXPECT_EQ(baud_rate, 2400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramDirectory,
+    ::testing::Values(DirectoryCase{"C:\\TOOLS\\TARVIK.EXE", "C:\\TOOLS\\"},
+                      DirectoryCase{"c:\\tools\\tarvik.exe", "C:\\TOOLS\\"},
+                      DirectoryCase{"A:TARVIK.EXE", "A:"}, DirectoryCase{"TARVIK.EXE", ""},
+                      DirectoryCase{"", ""}, DirectoryCase{"C:\\A/B", "C:\\A/"},
+                      DirectoryCase{"/usr/local/bin/tarvik", "/USR/LOCAL/BIN/"},
+                      DirectoryCase{"/tarvik", "/"},
+                      DirectoryCase{"/opt/my tools/tarvik", "/OPT/MY TOOLS/"},
+                      DirectoryCase{"/x/(1),#a\tb/tarvik", "/X/(1),#A\tB/"},
+                      DirectoryCase{"/x/\"q\"/it's/tarvik", "/X/\"Q\"/IT'S/"},
+                      DirectoryCase{"/x/" + std::string(900, 'd') + "/tarvik",
+                                    "/X/" + std::string(900, 'D') + "/"}));
+
+TEST(ProgramDirectory, PathWithALineEndIsRefused) {
+  pctest::reset();
+  CommandLine line({"/x\n/tarvik"});
+  pctest::RunResult result = start_program(line);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
+}
+
+}  // namespace
