@@ -29,10 +29,14 @@ uint8_t serial_get();
 uint8_t serial_ready();
 uint8_t serial_wait();
 void serial_flush();
+// Clears rx_timeout and restarts the time-out from now, keeping every byte
+// held (a finished boot hands the line to the terminal this way).
+void serial_clear_timeout();
 uint8_t serial_pump();
 void rx_isr();
 void rx_collect();
 
+// Restores the load-time values (for fuzzers and tests).
 void receive_load_defaults();
 
 #endif

@@ -1,0 +1,89 @@
+// The main line's side of rx_ring: taking bytes, XON once the ring has
+// drained, and the receive time-out.
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "serial/line.h"
+#include "serial/receive.h"
+#include "serial/rx_state.h"
+
+namespace {
+
+constexpr uint16_t RX_TIMEOUT_TICKS = 10;
+
+uint8_t ring_empty() { return rx_ring.write_count == rx_ring.read_count; }
+
+}  // namespace
+
+void rx_resume() {
+  if (rx_paused && rx_held() < RX_RING_SIZE) {
+    rx_paused = 0;
+    port_out(uint16_t(uart_base + UART_IER), IER_RECEIVE);
+  }
+}
+
+uint8_t serial_get() {
+  if (rx_timeout) return 0;
+  last_rx_tick = tick_count();
+
+  disable_interrupts();
+  if (xoff_sent && !receive_held && rx_held() < XON_THRESHOLD) {
+    enable_interrupts();
+    serial_put(XON);
+    disable_interrupts();
+    xoff_sent = 0;
+  }
+  enable_interrupts();
+
+  disable_interrupts();
+  if (ring_empty()) {
+    // Read inside the critical section, so the interrupt cannot take the
+    // same byte into the ring as well.
+    uint8_t current = uart_read();
+    enable_interrupts();
+    return current;
+  }
+  uint8_t byte = rx_ring.data[rx_ring.read_count & RX_INDEX_MASK];
+  rx_ring.read_count++;
+  rx_resume();
+  enable_interrupts();
+  return byte;
+}
+
+uint8_t serial_wait() {
+  // The sum wraps at 65536 while the tick count has not, as on the
+  // original line: close to the wrap the time-out strikes at once.
+  if (uint16_t(last_rx_tick + RX_TIMEOUT_TICKS) < tick_count()) rx_timeout = 1;
+  disable_interrupts();
+  uint8_t result = (!ring_empty() || rx_timeout) ? 1 : uart_data_ready();
+  enable_interrupts();
+  return result;
+}
+
+uint8_t serial_ready() {
+  disable_interrupts();
+  uint8_t result = !ring_empty() ? 1 : uart_data_ready();
+  enable_interrupts();
+  return result;
+}
+
+void serial_flush() {
+  last_rx_tick = tick_count();
+  rx_timeout = 0;
+  disable_interrupts();
+  rx_ring.read_count = rx_ring.write_count;
+  rx_resume();
+  enable_interrupts();
+}
+
+void serial_clear_timeout() {
+  last_rx_tick = tick_count();
+  rx_timeout = 0;
+}
+
+uint8_t serial_pump() {
+  disable_interrupts();
+  uint8_t result = ring_empty() ? 0 : 1;
+  enable_interrupts();
+  return result;
+}
