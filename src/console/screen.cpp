@@ -55,7 +55,11 @@ constexpr ParseAction PARSE_ACTIONS[] = {parse_normal, parse_escape, parse_addre
 
 void con_putc(uint8_t byte) {
   if (byte == ESC) {
-    screen_state.parse_state = PARSE_ESCAPE;  // abandons any sequence in progress
+    // A new sequence abandons the one in progress. A cursor address cut off
+    // after its row keeps that row, and the display is shown it, so the
+    // next character lands where the emulator has its cursor.
+    if (screen_state.parse_state == PARSE_ADDRESS_COLUMN) screen_position();
+    screen_state.parse_state = PARSE_ESCAPE;
     return;
   }
   PARSE_ACTIONS[screen_state.parse_state & 3](byte);
