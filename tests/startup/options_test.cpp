@@ -18,6 +18,8 @@ struct SettingsCase {
   std::string script;  // empty: no script requested
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << describe_words(c.args); }
+
 class OptionSettings : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(OptionSettings, FillsTheLineAndScriptSettings) {
@@ -76,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"S(\"A\"\"B\")"}, 1, 0, 9600, 0, "A\"B"},
         SettingsCase{{"S(\"A'B\")"}, 1, 0, 9600, 0, "A'B"},
         SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "XY ZW"},
-        SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')},
-        // The end of the line closes a quote that is still open.
-        SettingsCase{{"\"2"}, 2, 1, 9600, 0, ""}));
+        SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')}));
 
 // Command lines answered with the usage text.
 class UsageLines : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -105,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"B(2400", "2"}, std::vector<std::string>{"B(24 00)"},
         std::vector<std::string>{"B\t(2400)"},
         std::vector<std::string>{"B(12345678901)"},
-        std::vector<std::string>{"S()"}, std::vector<std::string>{"S(A.SCR)", "S(B.SCR)"},
+        std::vector<std::string>{"S()"},
         std::vector<std::string>{"S(" + std::string(81, 'f') + ")"},
         std::vector<std::string>{"S(" + std::string(128, 'f') + ")"},
-        std::vector<std::string>{"S(\"A B)"},
+        // A quote still open takes the rest of the line.
+        std::vector<std::string>{"S(\"A B)"}, std::vector<std::string>{"\"2"},
         std::vector<std::string>{"S(\"A\nB\")"},
         std::vector<std::string>{std::string(65, '1')},
         std::vector<std::string>{std::string(200, 'B')}));
@@ -134,6 +135,8 @@ struct DirectoryCase {
   std::string path;
   std::string dir;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << describe_words({c.path}); }
 
 class ProgramDirectory : public ::testing::TestWithParam<DirectoryCase> {};
 

@@ -27,6 +27,21 @@ struct CommandLine {
   std::vector<char*> argv;
 };
 
+// Words shown in test names and messages: printable, quoted, blank-joined.
+inline std::string describe_words(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    if (!text.empty()) text += ' ';
+    text += '\'';
+    for (char c : word.substr(0, 40)) {
+      text += (c >= ' ' && c < 0x7F) ? c : '?';
+    }
+    if (word.size() > 40) text += "...";
+    text += '\'';
+  }
+  return text.empty() ? "(none)" : text;
+}
+
 // The program's path followed by the given arguments.
 inline CommandLine with_args(const std::vector<std::string>& args) {
   std::vector<std::string> all{DOS_PATH};
@@ -66,12 +81,16 @@ constexpr const char* USAGE =
     "\n"
     "Example:   >TARVIK BAUDRATE (2400) 2\n";
 
-// Runs the whole start-up until the receive interrupt is hooked, or until
-// the program ends on its own.
+// Runs the whole start-up until the receive interrupt is hooked
+// (vector 0x0C for COM1, 0x0B for COM2), or until the program ends on its own.
 inline pctest::RunResult start_program(CommandLine& line) {
-  void* unhooked = pctest::vector(0x0C);
-  return pctest::run([&line] { program_entry(line.argc(), line.argv.data()); },
-                     [unhooked] { return pctest::vector(0x0C) != unhooked; });
+  void* com1 = pctest::vector(0x0C);
+  void* com2 = pctest::vector(0x0B);
+  pctest::RunResult result =
+      pctest::run([&line] { program_entry(line.argc(), line.argv.data()); },
+                  [com1, com2] { return pctest::vector(0x0C) != com1 || pctest::vector(0x0B) != com2; });
+  EXPECT_TRUE(result.exited || result.why == pctest::RunStopped::condition);
+  return result;
 }
 
 // Runs only the option parser over the command line.

@@ -18,6 +18,11 @@ struct StartCase {
   bool exits = false;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << describe_words(c.args);
+  if (c.environment != nullptr) *out << " TARVIK=" << describe_words({c.environment});
+}
+
 class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, ShowsTheBannerAndTheLineReport) {
@@ -50,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{{}, "", "ENVIRONMENT STRING: TARVIK=\n\nUSING COM1: AT 9600 BAUD\n"},
         StartCase{{"1"}, "br(4800) 2", "USING COM1: AT 9600 BAUD\n"},
         // Failures of the environment string look like those of arguments.
-        StartCase{{}, "x", "ENVIRONMENT STRING: TARVIK= x\n\n" + std::string(USAGE), true}));
+        StartCase{{}, "x", "ENVIRONMENT STRING: TARVIK= x\n\n" + std::string(USAGE), true},
+        StartCase{{"S(A.SCR)", "S(B.SCR)"}, nullptr, "scriptpath = A.SCR\n\n" + std::string(USAGE),
+                  true}));
 
 TEST(StartUp, LineIsOpenAtTheChosenRateWithTheInterruptHooked) {
   pctest::reset();
@@ -76,6 +83,8 @@ struct RefusalCase {
   pctest::Config machine;
   std::string after_banner;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << describe_words(c.args); }
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 

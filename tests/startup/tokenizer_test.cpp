@@ -10,6 +10,7 @@
 
 #include "startup/command_line.h"
 #include "startup/options.h"
+#include "startup_fixture.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ struct TokenCase {
   std::string text;
   Tokens tokens;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* out) { *out << describe_words({c.text}); }
 
 class Tokenizer : public ::testing::TestWithParam<TokenCase> {};
 
@@ -70,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Tokenizer, WordsLongerThanTheLimitGoOnInTheNextToken) {
   std::string word(300, 'X');
   Tokens tokens = tokens_of(word + ")");
-  ASSERT_EQ(tokens.size(), 3u);
-  EXPECT_EQ(tokens[0], std::make_pair(std::string(127, 'X'), ' '));
-  EXPECT_EQ(tokens[1], std::make_pair(std::string(127, 'X'), ' '));
-  EXPECT_EQ(tokens[2], std::make_pair(std::string(46, 'X'), ')'));
+  EXPECT_EQ(tokens, (Tokens{{std::string(127, 'X'), ' '},
+                            {std::string(127, 'X'), ' '},
+                            {std::string(46, 'X'), ')'},
+                            {"", '\0'}}));
 }
 
 TEST(Tokenizer, TheEndOfTheLineIsNeverPassed) {
