@@ -1,5 +1,197 @@
 // The host entry: builds the modelled PC from the environment and hands the
 // program its command line.
-#include "startup/startup.h"
+#include <limits.h>
+#include <termios.h>
+#include <unistd.h>
 
-int main(int argc, char** argv) { program_entry(argc, argv); }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/output.h"
+#include "platform/host/board_line.h"
+#include "platform/host/curses_display.h"
+#include "platform/host/host_config.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/monotonic_clock.h"
+#include "platform/host/plain_log.h"
+#include "platform/host/terminal_keys.h"
+#include "platform/host/tty_serial.h"
+#include "platform/model/machine.h"
+#include "serial/line.h"
+#include "sim_board.h"
+#include "startup/startup.h"
+#include "terminal/script.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+host::MonotonicClock host_clock;
+host::CursesDisplay* curses = nullptr;
+host::PlainLog* plain_log = nullptr;
+host::TerminalKeys* keys = nullptr;
+host::TtySerial* devices[4] = {};
+pc::SerialBackend* lines[4] = {};
+std::string port_problems[4];  // "COM2 /dev/ttyUSB1: not found"
+bool board_by_default = false;
+termios stdin_found;
+bool stdin_raw = false;
+
+const char* host_env(const char* name) { return std::getenv(name); }
+
+std::string own_path(const char* given) {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) {
+    path[length] = '\0';
+    return path;
+  }
+  if (char* resolved = realpath(given, nullptr)) {
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+  }
+  return given;
+}
+
+// The status line: the program's port and its device, what is running, and
+// anything the user must know about the other ports.
+std::string status_text() {
+  int com = com_port >= 1 && com_port <= 4 ? com_port : 1;
+  std::string text;
+  if (lines[com - 1]) {
+    text = lines[com - 1]->describe();
+  } else if (!port_problems[com - 1].empty()) {
+    text = port_problems[com - 1];
+  } else {
+    text = "COM" + std::to_string(com) + ": no device (set TARVIK_COM" + std::to_string(com) + ")";
+  }
+  if (capture_file) text += "  CAPTURE";
+  if (send_active) text += "  SEND";
+  if (script_active) text += "  SCRIPT";
+  for (int i = 0; i < 4; ++i)
+    if (i != com - 1 && !port_problems[i].empty()) text += "  |  " + port_problems[i];
+  if (board_by_default)
+    text += "  |  no TARVIK_COMn set: TARVIK_COM1=/dev/ttyUSB0 uses a real board";
+  return text;
+}
+
+void trouble(int fd) {
+  for (host::TtySerial* device : devices)
+    if (device) device->on_trouble(fd);
+  if (keys) keys->on_trouble(fd);
+}
+
+void make_stdin_raw() {
+  if (tcgetattr(0, &stdin_found) != 0) return;
+  termios raw = stdin_found;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) == 0) {
+    stdin_raw = true;
+    host::crash_restore_add(0, stdin_found);
+  }
+}
+
+void restore_everything() {
+  pc::machine_restore_devices();
+  if (stdin_raw) {
+    tcsetattr(0, TCSANOW, &stdin_found);
+    host::crash_restore_remove(0);
+    stdin_raw = false;
+  }
+  std::fflush(stdout);
+}
+
+[[noreturn]] void leave(int status) {
+  restore_everything();
+  if (curses) {  // the status line is gone with the screen: say it again
+    for (const std::string& problem : port_problems)
+      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+  }
+  std::fflush(stderr);
+  _exit(status);
+}
+
+void attach_board(int com, pc::MachineConfig&) {
+  board::BoardConfig config;
+  config.state_file = host::sim_state_path(com, host_env);
+  if (!config.state_file.empty() && !host::make_parent_folders(config.state_file))
+    config.state_file.clear();
+  board::SimBoard* sim = new board::SimBoard(config);
+  lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, &host_clock));
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], lines[com - 1]);
+}
+
+void attach_device(int com, const std::string& path) {
+  host::TtySerial* device = new host::TtySerial(com, path);
+  std::string reason;
+  if (!device->open_device(&reason)) {
+    delete device;
+    port_problems[com - 1] = "COM" + std::to_string(com) + " " + path + ": " + reason;
+    pc::machine_set_serial(com, 0, nullptr);
+    return;
+  }
+  devices[com - 1] = device;
+  lines[com - 1] = device;
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], device);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::signals_install();
+
+  pc::MachineConfig config;
+  config.ticks_since_midnight = true;
+  pc::machine_reset(config);
+  pc::machine_use_host_env(true);
+  host_clock.set_trouble_handler(trouble);
+  pc::machine_set_clock(&host_clock);
+
+  host::PortPlan plan = host::plan_ports(host_env);
+  board_by_default = plan.board_by_default;
+  for (int com = 1; com <= 4; ++com) {
+    const host::PortChoice& choice = plan.ports[com - 1];
+    if (choice.kind == host::PortChoice::board) attach_board(com, config);
+    if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
+  }
+
+  if (isatty(1)) {
+    curses = new host::CursesDisplay();
+    if (curses->start()) {
+      curses->set_status_source(status_text);
+      pc::machine_set_display(curses);
+    } else {
+      delete curses;
+      curses = nullptr;
+      std::fprintf(stderr, "tarvik: this terminal (TERM=%s) cannot be driven; plain output\n",
+                   std::getenv("TERM") ? std::getenv("TERM") : "");
+    }
+  }
+  if (!curses) {
+    plain_log = new host::PlainLog(stdout, pc::machine_screen);
+    pc::machine_set_display(plain_log);
+    for (const std::string& problem : port_problems)
+      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+  }
+  if (isatty(0)) {
+    if (!curses) make_stdin_raw();
+    keys = new host::TerminalKeys(0);
+    pc::machine_set_keys(keys);
+  }
+
+  pc::machine_set_exit_hook(leave);
+  std::atexit(restore_everything);
+
+  std::string self = own_path(argv[0]);
+  std::vector<char*> args(argv, argv + argc);
+  if (args.empty()) args.push_back(nullptr);
+  args[0] = const_cast<char*>(self.c_str());
+  args.push_back(nullptr);
+  program_entry(argc > 0 ? argc : 1, args.data());
+}

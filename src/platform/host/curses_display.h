@@ -1,0 +1,59 @@
+// The modelled text screen on the host terminal through ncursesw: CP437
+// glyphs as Unicode, PC attributes as colours, the cursor and its shape, the
+// bell, and a status line below the screen. Only the cells that changed
+// since the last present are drawn, then the terminal is refreshed once.
+#ifndef TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
+#define TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
+
+#include <string>
+#include <vector>
+
+#include "platform/model/backends.h"
+
+namespace host {
+
+class CursesDisplay : public pc::DisplayBackend {
+ public:
+  // The text of the status line, asked for at every present.
+  typedef std::string (*StatusSource)();
+
+  CursesDisplay() = default;
+  ~CursesDisplay() override;
+
+  // Takes over the terminal (stdin and stdout); false when it cannot.
+  bool start();
+  void set_status_source(StatusSource source) { status_source_ = source; }
+
+  void present(const pc::ScreenView& screen) override;
+  void bell() override;
+  void set_status(const char* text) override;
+  void restore() override;
+
+ private:
+  struct Shown {
+    uint8_t character;
+    uint8_t attribute;
+    bool valid;
+  };
+  void setup_colours();
+  void draw_cell(int row, int column, const pc::Cell& cell);
+  void draw_status(int row, int width, const std::string& text);
+  void draw_too_small(int rows, int columns);
+
+  bool active_ = false;
+  bool utf8_ = false;
+  int colour_mode_ = 0;  // 0 none, 8 colours with bold for intensity, 16 colours
+  StatusSource status_source_ = nullptr;
+  std::string notice_;   // set_status text
+  std::string status_shown_;
+  std::vector<Shown> shown_;
+  int shown_rows_ = 0;
+  int shown_columns_ = 0;
+  bool too_small_shown_ = false;
+  int cursor_state_ = -1;  // curs_set value last given
+  uint64_t version_shown_ = ~uint64_t(0);
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,15 @@
+// The terminal's own sequence for leaving the full-screen mode (normal
+// attributes, the cursor shown, the saved screen back), for a crash handler.
+#ifndef TARVIK_PLATFORM_HOST_CURSES_EXIT_H
+#define TARVIK_PLATFORM_HOST_CURSES_EXIT_H
+
+#include <string>
+
+namespace host {
+
+// Valid once the terminal has been set up.
+std::string curses_exit_sequence();
+
+}  // namespace host
+
+#endif

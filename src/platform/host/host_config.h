@@ -1,0 +1,39 @@
+// What the host environment says about the machine: which device stands
+// behind each COM port, and where the built-in board keeps its memory.
+#ifndef TARVIK_PLATFORM_HOST_HOST_CONFIG_H
+#define TARVIK_PLATFORM_HOST_HOST_CONFIG_H
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+typedef const char* (*EnvLookup)(const char* name);
+
+constexpr uint16_t COM_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+struct PortChoice {
+  enum Kind { none, board, device } kind = none;
+  std::string path;  // the device path
+};
+
+struct PortPlan {
+  PortChoice ports[4];
+  bool board_by_default = false;  // no TARVIK_COMn at all: COM1 is the board
+};
+
+// TARVIK_COM1..4: a device path, or "sim" for the built-in board. When none
+// is set, COM1 is the built-in board.
+PortPlan plan_ports(EnvLookup env);
+
+// Where the board of COMn keeps its memory between runs: TARVIK_SIM_STATE,
+// else $XDG_STATE_HOME/tarvik/, else ~/.local/state/tarvik/; "" when there
+// is no home to keep it in (memory only). COM2..4 add their number.
+std::string sim_state_path(int com, EnvLookup env);
+
+// Makes the folders above path (mkdir -p); false when it cannot.
+bool make_parent_folders(const std::string& path);
+
+}  // namespace host
+
+#endif

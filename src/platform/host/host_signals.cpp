@@ -1,0 +1,139 @@
+#include "platform/host/host_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/model/machine.h"
+
+namespace host {
+namespace {
+
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t resize_pending = 0;
+std::atomic<int> end_requests{0};
+
+struct SavedTerminal {
+  std::atomic<int> fd{-1};
+  termios settings;
+};
+constexpr int SAVED_MAX = 8;
+SavedTerminal saved[SAVED_MAX];
+char leave_text[128];
+std::atomic<size_t> leave_length{0};
+
+void restore_terminals() {
+  size_t length = leave_length.load();
+  if (length > 0 && write(1, leave_text, length) < 0) {
+    // nothing more can be done from here
+  }
+  for (SavedTerminal& s : saved) {
+    int fd = s.fd.load();
+    if (fd >= 0) tcsetattr(fd, TCSANOW, &s.settings);
+  }
+}
+
+void on_break(int) {
+  pc::machine_raise_break();
+  wake_up();
+}
+
+void on_end(int) {
+  pc::machine_request_exit();
+  wake_up();
+  // A program that does not come to its next platform call is ended anyway
+  // on the third request.
+  if (end_requests.fetch_add(1) + 1 >= 3) {
+    restore_terminals();
+    _exit(0);
+  }
+}
+
+void on_resize(int) {
+  resize_pending = 1;
+  wake_up();
+}
+
+void on_crash(int number) {
+  restore_terminals();
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void handle(int number, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(number, &action, nullptr);
+}
+
+}  // namespace
+
+void signals_install() {
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  handle(SIGINT, on_break, SA_RESTART);
+  handle(SIGTERM, on_end, SA_RESTART);
+  handle(SIGHUP, on_end, SA_RESTART);
+  handle(SIGWINCH, on_resize, SA_RESTART);
+  handle(SIGPIPE, SIG_IGN, 0);
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    handle(number, on_crash, SA_RESETHAND | SA_NODEFER);
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void wake_drain() {
+  char buffer[64];
+  if (wake_pipe[0] < 0) return;
+  while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+void wake_up() {
+  int saved_errno = errno;
+  char byte = 1;
+  if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+    // the pipe is full: a wake-up is pending anyway
+  }
+  errno = saved_errno;
+}
+
+bool take_resize() {
+  if (!resize_pending) return false;
+  resize_pending = 0;
+  return true;
+}
+
+void crash_restore_add(int fd, const termios& settings) {
+  crash_restore_remove(fd);
+  for (SavedTerminal& s : saved) {
+    if (s.fd.load() < 0) {
+      s.settings = settings;
+      s.fd.store(fd);
+      return;
+    }
+  }
+}
+
+void crash_restore_remove(int fd) {
+  for (SavedTerminal& s : saved)
+    if (s.fd.load() == fd) s.fd.store(-1);
+}
+
+void crash_restore_text(const char* text) {
+  size_t length = std::strlen(text);
+  if (length > sizeof leave_text) length = sizeof leave_text;
+  leave_length.store(0);
+  std::memcpy(leave_text, text, length);
+  leave_length.store(length);
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// Host signals and the wake-up of an idle machine. SIGINT is this machine's
+// Ctrl-Break, SIGTERM and SIGHUP end the program cleanly, SIGWINCH asks for
+// a redraw; each also wakes the clock's wait. A crash signal puts the host
+// terminal and the serial devices back before the process dies.
+#ifndef TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
+#define TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
+
+#include <termios.h>
+
+namespace host {
+
+void signals_install();
+
+// The read end of the self-pipe that every handled signal writes to; the
+// clock waits on it beside the machine's descriptors.
+int wake_fd();
+void wake_drain();
+// Wakes the clock's wait from anywhere (also from a signal handler).
+void wake_up();
+
+// True once after each change of the host terminal's size.
+bool take_resize();
+
+// Terminal settings to put back when the process dies of a signal, with the
+// bytes that leave the full-screen mode (written to fd 1 first). Kept in
+// fixed storage so that the handler needs nothing but tcsetattr and write.
+void crash_restore_add(int fd, const termios& settings);
+void crash_restore_remove(int fd);
+void crash_restore_text(const char* text);
+
+}  // namespace host
+
+#endif

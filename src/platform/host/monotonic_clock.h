@@ -1,0 +1,29 @@
+// The host clock: CLOCK_MONOTONIC, and an idle wait in poll() on the
+// machine's descriptors and the signal wake-up pipe.
+#ifndef TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
+#define TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
+
+#include "platform/model/backends.h"
+
+namespace host {
+
+uint64_t monotonic_ns();
+
+class MonotonicClock : public pc::ClockBackend {
+ public:
+  // Told about a descriptor that reported a hang-up or an error, so that its
+  // owner can notice the loss instead of the wait returning at once forever.
+  typedef void (*TroubleHandler)(int fd);
+  void set_trouble_handler(TroubleHandler handler) { trouble_ = handler; }
+
+  uint64_t now_ns() override { return monotonic_ns(); }
+  void wait(const int* read_fds, size_t read_count, const int* write_fds,
+            size_t write_count, uint64_t deadline_ns) override;
+
+ private:
+  TroubleHandler trouble_ = nullptr;
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,277 @@
+#include "platform/host/tty_serial.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host_signals.h"
+#include "platform/host/monotonic_clock.h"
+#include "platform/host/serial_speed.h"
+
+namespace host {
+
+TtySerial::TtySerial(int com, const std::string& path) : com_(com), path_(path) {}
+
+TtySerial::~TtySerial() { restore(); }
+
+uint32_t TtySerial::caps() const {
+  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_FD;
+}
+
+bool TtySerial::open_device(std::string* reason) { return open_now(reason); }
+
+bool TtySerial::open_now(std::string* reason) {
+  int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = open_failure_text(errno, path_);
+    return false;
+  }
+  if (!isatty(fd)) {
+    ::close(fd);
+    *reason = "not a serial device";
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    *reason = open_failure_text(error == EWOULDBLOCK ? EBUSY : error, path_);
+    return false;
+  }
+  termios found;
+  if (tcgetattr(fd, &found) != 0) {
+    *reason = open_failure_text(errno, path_);
+    ::close(fd);
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+  saved_ = found;
+  have_saved_modem_ = ioctl(fd, TIOCMGET, &saved_modem_) == 0;
+  fd_ = fd;
+  crash_restore_add(fd_, saved_);
+  write_blocked_ = false;
+  apply_line();
+  if (modem_given_) apply_modem();
+  tcflush(fd_, TCIFLUSH);  // what arrived before the port was opened
+  return true;
+}
+
+void TtySerial::apply_line() {
+  if (fd_ < 0) return;
+  termios line = saved_;
+  cfmakeraw(&line);
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  line.c_cflag |= CS8 | CLOCAL | CREAD;
+  line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // One byte at least, so that a read with nothing there is EAGAIN and a
+  // read of 0 bytes can only mean the device hung up.
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  if (bits_ != 0) {
+    LineSpeed speed = host_line_speed(bits_);
+    cfsetispeed(&line, speed.code);
+    cfsetospeed(&line, speed.code);
+  }
+  tcsetattr(fd_, TCSANOW, &line);
+}
+
+void TtySerial::apply_modem() {
+  if (fd_ < 0) return;
+  int on = (dtr_ ? TIOCM_DTR : 0) | (rts_ ? TIOCM_RTS : 0);
+  int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
+  // A pty has no modem lines: ENOTTY or EINVAL there is expected.
+  if (on) ioctl(fd_, TIOCMBIS, &on);
+  if (off) ioctl(fd_, TIOCMBIC, &off);
+}
+
+void TtySerial::set_speed(uint32_t bits_per_second) {
+  if (bits_per_second == 0) return;
+  bits_ = bits_per_second;
+  apply_line();
+}
+
+void TtySerial::set_modem(bool dtr, bool rts) {
+  modem_given_ = true;
+  dtr_ = dtr;
+  rts_ = rts;
+  apply_modem();
+}
+
+size_t TtySerial::read(uint8_t* buffer, size_t max) {
+  if (fd_ < 0) {
+    if (lost_) retry_if_due(monotonic_ns());
+    if (fd_ < 0) return 0;
+  }
+  if (max == 0) return 0;
+  ssize_t n = ::read(fd_, buffer, max);
+  if (n > 0) return static_cast<size_t>(n);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  lose();  // 0 bytes: hung up; EIO, ENXIO, ENODEV: gone
+  return 0;
+}
+
+bool TtySerial::write(uint8_t byte) {
+  if (fd_ < 0) {
+    if (lost_) retry_if_due(monotonic_ns());
+    if (fd_ < 0) return true;  // dropped while the device is away
+  }
+  ssize_t n = ::write(fd_, &byte, 1);
+  if (n == 1) return true;
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+    write_blocked_ = true;
+    return false;
+  }
+  lose();
+  return true;
+}
+
+bool TtySerial::can_write() {
+  if (fd_ < 0) return true;
+  if (!write_blocked_) return true;
+  pollfd p = {fd_, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1) {
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      lose();
+      return true;
+    }
+    if (p.revents & POLLOUT) write_blocked_ = false;
+  }
+  return !write_blocked_;
+}
+
+uint64_t TtySerial::next_event_ns() { return lost_ ? next_retry_ns_ : pc::NEVER; }
+
+void TtySerial::tick(uint64_t) {
+  if (lost_) retry_if_due(monotonic_ns());
+}
+
+void TtySerial::on_trouble(int fd) {
+  if (fd != fd_ || fd_ < 0) return;
+  pollfd p = {fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lose();
+}
+
+void TtySerial::lose() {
+  close_device(false);
+  lost_ = true;
+  next_retry_ns_ = monotonic_ns() + RETRY_NS;
+}
+
+void TtySerial::retry_if_due(uint64_t now_ns) {
+  if (now_ns < next_retry_ns_) return;
+  std::string reason;
+  if (open_now(&reason)) {
+    lost_ = false;
+  } else {
+    next_retry_ns_ = now_ns + RETRY_NS;
+  }
+}
+
+void TtySerial::close_device(bool put_back) {
+  if (fd_ < 0) return;
+  if (put_back) {
+    // Let what the program sent last (its XOFF) leave, but never wait long.
+    for (int i = 0; i < 20; ++i) {
+      int queued = 0;
+      if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+      usleep(10000);
+    }
+    if (have_saved_modem_) ioctl(fd_, TIOCMSET, &saved_modem_);
+    tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  ioctl(fd_, TIOCNXCL);
+  crash_restore_remove(fd_);
+  ::close(fd_);  // the lock goes with it
+  fd_ = -1;
+  write_blocked_ = false;
+}
+
+void TtySerial::restore() {
+  close_device(true);
+  lost_ = false;
+}
+
+uint32_t TtySerial::line_bits() const {
+  if (bits_ != 0) return host_line_speed(bits_).bits;
+  return line_speed_bits(cfgetospeed(&saved_));
+}
+
+const char* TtySerial::describe() {
+  char text[160];
+  if (lost_) {
+    std::snprintf(text, sizeof text, "COM%d %s LOST - waiting for it to come back", com_,
+                  path_.c_str());
+  } else {
+    std::snprintf(text, sizeof text, "COM%d %s %u 8N1", com_, path_.c_str(),
+                  static_cast<unsigned>(line_bits()));
+  }
+  description_ = text;
+  return description_.c_str();
+}
+
+std::string open_failure_text(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "not found";
+    case EACCES:
+    case EPERM:
+      return "permission denied (add yourself to the dialout group: "
+             "sudo usermod -aG dialout $USER, then log in again)";
+    case EBUSY: {
+      std::string holder = device_holder(path);
+      return holder.empty() ? std::string("busy: another program has it open")
+                            : "busy: in use by " + holder;
+    }
+    default:
+      return std::strerror(error);
+  }
+}
+
+std::string device_holder(const std::string& path) {
+  struct stat device;
+  if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return "";
+  DIR* proc = opendir("/proc");
+  if (!proc) return "";
+  std::string found;
+  pid_t self = getpid();
+  while (found.empty()) {
+    dirent* entry = readdir(proc);
+    if (!entry) break;
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == self) continue;
+    std::string fd_dir = std::string("/proc/") + entry->d_name + "/fd";
+    DIR* fds = opendir(fd_dir.c_str());
+    if (!fds) continue;
+    while (dirent* fd = readdir(fds)) {
+      struct stat target;
+      std::string link = fd_dir + "/" + fd->d_name;
+      if (fd->d_name[0] == '.' || stat(link.c_str(), &target) != 0) continue;
+      if (S_ISCHR(target.st_mode) && target.st_rdev == device.st_rdev) {
+        char comm[64] = "";
+        std::string comm_path = std::string("/proc/") + entry->d_name + "/comm";
+        if (FILE* f = std::fopen(comm_path.c_str(), "r")) {
+          if (std::fgets(comm, sizeof comm, f)) comm[std::strcspn(comm, "\n")] = '\0';
+          std::fclose(f);
+        }
+        found = "pid " + std::to_string(pid) + (comm[0] ? std::string(" (") + comm + ")" : "");
+        break;
+      }
+    }
+    closedir(fds);
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace host

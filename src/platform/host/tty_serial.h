@@ -1,0 +1,80 @@
+// A COM port backed by a host serial device (a USB adapter, a built-in
+// port, a pty): raw 8N1 with CLOCAL and CREAD, no flow control in the
+// driver (XON/XOFF is the program's own), opened exclusively. A device that
+// vanishes is reopened by its path with the same settings when it returns.
+#ifndef TARVIK_PLATFORM_HOST_TTY_SERIAL_H
+#define TARVIK_PLATFORM_HOST_TTY_SERIAL_H
+
+#include <termios.h>
+
+#include <string>
+
+#include "platform/model/backends.h"
+
+namespace host {
+
+class TtySerial : public pc::SerialBackend {
+ public:
+  static constexpr uint64_t RETRY_NS = 1000000000;  // reopen attempts while lost
+
+  TtySerial(int com, const std::string& path);
+  ~TtySerial() override;
+
+  // Opens the device for the first time; false with the reason (for the
+  // user: "not found", "permission denied ...", "in use by ...").
+  bool open_device(std::string* reason);
+
+  uint32_t caps() const override;
+  void set_speed(uint32_t bits_per_second) override;
+  void set_modem(bool dtr, bool rts) override;
+  size_t read(uint8_t* buffer, size_t max) override;
+  bool write(uint8_t byte) override;
+  bool can_write() override;
+  int poll_fd() override { return fd_; }
+  uint64_t next_event_ns() override;
+  void tick(uint64_t now_ns) override;
+  const char* describe() override;
+  void restore() override;
+
+  // The clock saw a hang-up or an error on fd.
+  void on_trouble(int fd);
+
+  bool lost() const { return lost_; }
+  const std::string& path() const { return path_; }
+  int com() const { return com_; }
+  uint32_t line_bits() const;
+
+ private:
+  bool open_now(std::string* reason);
+  void apply_line();
+  void apply_modem();
+  void lose();
+  void retry_if_due(uint64_t now_ns);
+  void close_device(bool put_back);
+
+  int com_;
+  std::string path_;
+  int fd_ = -1;
+  termios saved_{};      // the device's settings as found
+  int saved_modem_ = 0;
+  bool have_saved_modem_ = false;
+  uint32_t bits_ = 0;    // the speed the program asked for (0: not yet)
+  bool modem_given_ = false;
+  bool dtr_ = false;
+  bool rts_ = false;
+  bool write_blocked_ = false;
+  bool lost_ = false;
+  uint64_t next_retry_ns_ = 0;
+  std::string description_;
+};
+
+// The reason an open failed, as the user should read it.
+std::string open_failure_text(int error, const std::string& path);
+
+// "pid 1234 (minicom)" for a process other than this one that has the
+// device open, or "" when none can be found.
+std::string device_holder(const std::string& path);
+
+}  // namespace host
+
+#endif
