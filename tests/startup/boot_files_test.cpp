@@ -1,0 +1,43 @@
+// The program's directory on a host: the upper-cased path still finds the
+// BOOT file beside the program.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "objwrite/object_writer.h"
+#include "startup_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(BootFiles, AreFoundBesideTheProgramWhateverTheCaseOfItsPath) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path("Tools"));
+  const pctest::Bytes data{'h', 'e', 'l', 'l', 'o'};
+  objwrite::Bytes boot = objwrite::content_record(0x000100, data);
+  objwrite::Bytes end = objwrite::end_record();
+  boot.insert(boot.end(), end.begin(), end.end());
+  ASSERT_TRUE(objwrite::write_file(dir.path("Tools/boot"), boot));
+
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  // The target's loader wakes up with a boot byte.
+  pctest::peer(1).on_byte = [](uint8_t byte) {
+    if (byte == 0x00) pctest::peer(1).send(pctest::Bytes{0x55});
+  };
+  CommandLine line({dir.path("Tools/tarvik")});
+  pctest::run([&line] { program_entry(line.argc(), line.argv.data()); },
+              [] { return pctest::peer(1).received().size() >= 7; }, 200);
+
+  std::string upper = dir.path("Tools/");
+  for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(std::string(program_dir), upper);
+  pctest::Bytes expected{0x00};
+  expected.insert(expected.end(), data.begin(), data.end());
+  expected.push_back(0x30);
+  EXPECT_EQ(pctest::peer(1).received(), expected);
+}
+
+}  // namespace
