@@ -27,10 +27,17 @@ struct OptionEntry {
 
 // Searched in order up to the end entry; a name must match the whole token.
 constexpr OptionEntry OPTION_TABLE[] = {
-    {"1", OPTION_COM, 1},        {"2", OPTION_COM, 2},       {"3", OPTION_COM, 3},
-    {"4", OPTION_COM, 4},        {"BAUDRATE", OPTION_BAUD, 0}, {"BR", OPTION_BAUD, 0},
-    {"B", OPTION_BAUD, 0},       {"SCRIPT", OPTION_SCRIPT, 0}, {"SCR", OPTION_SCRIPT, 0},
-    {"S", OPTION_SCRIPT, 0},     {0, OPTION_END, 0},
+    {"1", OPTION_COM, 1},
+    {"2", OPTION_COM, 2},
+    {"3", OPTION_COM, 3},
+    {"4", OPTION_COM, 4},
+    {"BAUDRATE", OPTION_BAUD, 0},
+    {"BR", OPTION_BAUD, 0},
+    {"B", OPTION_BAUD, 0},
+    {"SCRIPT", OPTION_SCRIPT, 0},
+    {"SCR", OPTION_SCRIPT, 0},
+    {"S", OPTION_SCRIPT, 0},
+    {0, OPTION_END, 0},
 };
 
 static const OptionEntry* find_option() {

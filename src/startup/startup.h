@@ -10,7 +10,7 @@
 extern char program_dir[PLATFORM_PATH_SIZE];
 
 // Sets program_dir from the program's path (length characters): the path up
-// to and including its last "\\", ":" or "/"; empty when it has none.
+// to and including its last "\", ":" or "/"; empty when it has none.
 void program_dir_from(const char* path, uint16_t length);
 void program_dir_load_defaults();
 

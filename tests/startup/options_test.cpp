@@ -173,4 +173,26 @@ TEST(ProgramDirectory, PathWithALineEndIsRefused) {
   EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
 }
 
+// A fuzzer parses many command lines in one process.
+TEST(OptionDefaults, RestoreEveryLoadTimeValue) {
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  CommandLine line({"/bin/tarvik", "2", "B(2400)", "S(A)"});
+  ASSERT_FALSE(parse(line).exited);
+  options_load_defaults();
+  EXPECT_EQ(com_port, 1);
+  EXPECT_EQ(com_given, 0);
+  EXPECT_EQ(baud_rate, 9600);
+  EXPECT_EQ(baud_given, 0);
+  EXPECT_EQ(script_requested, 0);
+  EXPECT_STREQ(script_path, "");
+  EXPECT_STREQ(program_dir, "");
+  // The same options again are no repeats.
+  CommandLine again({"/bin/tarvik", "B(4800)", "S(B)"});
+  ASSERT_FALSE(parse(again).exited) << screen_text();
+  EXPECT_EQ(baud_rate, 4800);
+  EXPECT_STREQ(script_path, "B");
+  EXPECT_STREQ(program_dir, "/BIN/");
+}
+
 }  // namespace
