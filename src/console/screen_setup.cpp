@@ -18,6 +18,7 @@ constexpr uint8_t NORMAL_ATTRIBUTE = 7;
 constexpr uint8_t BLOCK_CURSOR_START = 0;
 constexpr uint8_t BLOCK_CURSOR_END_MONO = 13;
 constexpr uint8_t BLOCK_CURSOR_END_COLOUR = 7;
+constexpr uint8_t STANDARD_LAST_ROW = 24;  // the mode set gives 25 rows
 
 void normal_rendition() {
   ScreenState& s = screen_state;
@@ -69,11 +70,12 @@ void screen_reset() {
     video_set_cursor_shape(s.cursor_start, s.cursor_end);
   }
 
-  // All rows the emulator addresses are cleared, also beyond row 24 on a
-  // taller screen.
+  // The mode's standard 25 rows are cleared, and on a taller screen every
+  // row the emulator still addresses.
   s.parse_state = PARSE_NORMAL;
   s.cursor_row = 0;
   s.cursor_col = 0;
-  screen_clear(0, 0, s.last_row, s.last_col);
+  uint8_t bottom = s.last_row > STANDARD_LAST_ROW ? s.last_row : STANDARD_LAST_ROW;
+  screen_clear(0, 0, bottom, s.last_col);
   screen_position();
 }
