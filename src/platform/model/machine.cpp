@@ -1,0 +1,343 @@
+// Assembling the modelled PC and the heart of its cooperative time: every
+// platform call services the devices, delivers what is due (breaks, exit
+// requests, interrupts) and, when the program only polls with nothing new,
+// waits in the clock until something can happen.
+#include <csignal>
+#include <ctime>
+#include <vector>
+
+#include "platform/model/model.h"
+
+namespace pc::model {
+
+namespace {
+
+Machine the_machine;
+
+volatile std::sig_atomic_t break_requested = 0;
+volatile std::sig_atomic_t exit_requested = 0;
+
+constexpr uint16_t STANDARD_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr uint8_t BREAK_VECTOR = 0x23;
+
+// Polls with nothing new before the machine waits. Device polls (a UART
+// status, the keyboard status) settle fast; a loop that only reads the tick
+// count or makes neutral calls (CLI, STI) may be doing its own work, such as
+// emptying its ring, so it gets far more.
+constexpr int QUIET_DEVICE_POLLS = 8;
+constexpr int QUIET_OTHER_POLLS = 65536;
+
+constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
+constexpr uint32_t PRESENT_CHECK_CALLS = 64;
+constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
+
+// 1193182 / 65536 ticks a second: ticks = ns * 596591 / (32768 * 10^9).
+constexpr uint64_t TICK_NUMERATOR = 596591;
+constexpr uint64_t TICK_DENOMINATOR = 32768ull * 1'000'000'000ull;
+constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
+__extension__ typedef unsigned __int128 Wide;
+
+uint64_t elapsed_ticks(uint64_t ns) {
+  return uint64_t(Wide(ns) * TICK_NUMERATOR / TICK_DENOMINATOR);
+}
+
+uint32_t local_ticks_since_midnight() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  uint64_t seconds = uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
+  return uint32_t(seconds * 1193182 / 65536 % TICKS_PER_DAY);
+}
+
+// Calls a handler the way the CPU enters an interrupt: interrupts off while
+// it runs unless it enables them, the flag restored by its return.
+void call_handler(InterruptHandler handler) {
+  Machine& m = machine();
+  bool saved_flag = m.interrupts_enabled;
+  m.interrupts_enabled = false;
+  ++m.handler_depth;
+  try {
+    handler();
+  } catch (...) {
+    --m.handler_depth;
+    m.interrupts_enabled = saved_flag;
+    throw;
+  }
+  --m.handler_depth;
+  m.interrupts_enabled = saved_flag;
+}
+
+bool irq_asserted(int irq) {
+  for (const Uart& uart : machine().uarts) {
+    if (uart.irq() == irq && uart.interrupt_asserted()) return true;
+  }
+  return false;
+}
+
+// The 8259: an asserted, unmasked IRQ with no IRQ of equal or higher
+// priority in service, and no handler of its own still running.
+void deliver_interrupts() {
+  Machine& m = machine();
+  for (int irq : {3, 4}) {
+    if (!m.interrupts_enabled) return;
+    uint8_t bit = uint8_t(1u << irq);
+    if (m.pic_mask & bit) continue;
+    if (m.in_service & uint8_t((bit << 1) - 1)) continue;
+    if (m.irq_running & bit) continue;
+    if (!irq_asserted(irq)) continue;
+    InterruptHandler handler = m.vectors[size_t(0x08 + irq)];
+    if (handler == nullptr) continue;
+    m.in_service |= bit;
+    m.irq_running |= bit;
+    try {
+      call_handler(handler);
+    } catch (...) {
+      // A run stopped inside the handler: the handler is abandoned as if it
+      // had finished, so the next run still gets its interrupts.
+      m.irq_running = uint8_t(m.irq_running & ~bit);
+      m.in_service = uint8_t(m.in_service & ~bit);
+      throw;
+    }
+    m.irq_running = uint8_t(m.irq_running & ~bit);
+  }
+}
+
+void deliver_break_and_exit() {
+  Machine& m = machine();
+  if (m.handler_depth > 0) return;  // from the main line only
+  if (exit_requested) {
+    exit_requested = 0;
+    dos_exit(0);
+  }
+  if (break_requested) {
+    break_requested = 0;
+    ++m.events;
+    InterruptHandler handler = m.vectors[BREAK_VECTOR];
+    if (handler == nullptr) dos_exit(0);  // DOS's own Ctrl-C handler ends the program
+    call_handler(handler);
+  }
+}
+
+uint64_t next_tick_ns() {
+  Machine& m = machine();
+  uint64_t now = now_ns() - m.clock_base_ns;
+  return tick_time_ns(elapsed_ticks(now) + 1);
+}
+
+void idle_wait() {
+  Machine& m = machine();
+  present_screen();
+  if (m.clock == nullptr) return;
+  std::vector<int> read_fds, write_fds;
+  uint64_t deadline = NEVER;
+  for (Uart& uart : m.uarts) {
+    SerialBackend* line = uart.line();
+    if (line == nullptr) continue;
+    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
+    bool wants_room = uart.tx_waiting() || !line->can_write();
+    if (fd >= 0) {
+      if (uart.fifo_has_room()) read_fds.push_back(fd);
+      if (wants_room) write_fds.push_back(fd);
+    }
+    uint64_t next = line->next_event_ns();
+    if (next < deadline) deadline = next;
+    // A line that cannot say when it frees is asked again soon.
+    if (wants_room && fd < 0 && next == NEVER) {
+      uint64_t retry = now_ns() + LOST_LINE_RETRY_NS;
+      if (retry < deadline) deadline = retry;
+    }
+  }
+  if (m.keys != nullptr) {
+    if (m.keys->poll_fd() >= 0) read_fds.push_back(m.keys->poll_fd());
+    uint64_t next = m.keys->next_event_ns();
+    if (next < deadline) deadline = next;
+  }
+  if (m.display != nullptr && m.display->poll_fd() >= 0) read_fds.push_back(m.display->poll_fd());
+  if (m.ticks_read_in_spell) {
+    uint64_t next = next_tick_ns();
+    if (next < deadline) deadline = next;
+  }
+  m.clock->wait(read_fds.data(), read_fds.size(), write_fds.data(), write_fds.size(), deadline);
+}
+
+void start_quiet_spell() {
+  Machine& m = machine();
+  m.quiet_device_polls = 0;
+  m.quiet_other_polls = 0;
+  m.ticks_read_in_spell = false;
+}
+
+void present_now_and_then() {
+  Machine& m = machine();
+  if (++m.calls_since_present_check < PRESENT_CHECK_CALLS) return;
+  m.calls_since_present_check = 0;
+  if (m.display == nullptr || m.screen.version == m.presented_version) return;
+  if (now_ns() - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
+}
+
+}  // namespace
+
+Machine& machine() { return the_machine; }
+
+uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
+
+void service_devices() {
+  for (Uart& uart : the_machine.uarts) uart.service();
+}
+
+void pull_keys() {
+  Machine& m = the_machine;
+  if (m.keys == nullptr) return;
+  Keystroke key{};
+  while (m.keys->poll(&key.code, &key.shift_flags)) m.keyboard.push(key);
+}
+
+void present_screen() {
+  Machine& m = the_machine;
+  if (m.display == nullptr || m.screen.version == m.presented_version) return;
+  m.presented_version = m.screen.version;
+  m.last_present_ns = now_ns();
+  m.display->present(machine_screen());
+}
+
+uint64_t tick_time_ns(uint64_t ticks) {
+  // The first moment at which elapsed_ticks reaches ticks.
+  Wide scaled = Wide(ticks) * TICK_DENOMINATOR;
+  uint64_t ns = uint64_t((scaled + TICK_NUMERATOR - 1) / TICK_NUMERATOR);
+  return the_machine.clock_base_ns + ns;
+}
+
+uint32_t tick_count_now() {
+  Machine& m = the_machine;
+  uint64_t elapsed = elapsed_ticks(now_ns() - m.clock_base_ns);
+  return uint32_t(m.start_tick + elapsed);
+}
+
+void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hook; }
+
+void enter(Call kind) {
+  Machine& m = the_machine;
+  if (m.call_hook != nullptr) m.call_hook();
+  service_devices();
+  switch (kind) {
+    case Call::activity:
+      start_quiet_spell();
+      present_now_and_then();
+      break;
+    case Call::device_poll:
+    case Call::tick_poll:
+    case Call::neutral:
+      if (m.events != m.events_at_poll) {
+        m.events_at_poll = m.events;
+        start_quiet_spell();
+      } else if (kind == Call::device_poll) {
+        ++m.quiet_device_polls;
+      } else {
+        ++m.quiet_other_polls;
+      }
+      if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
+      if (m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS) {
+        idle_wait();
+        m.quiet_device_polls = 0;
+        m.quiet_other_polls = 0;
+        service_devices();
+        pull_keys();
+      }
+      break;
+  }
+  deliver_break_and_exit();
+  deliver_interrupts();
+}
+
+}  // namespace pc::model
+
+namespace pc {
+
+using namespace pc::model;
+
+void machine_reset(const MachineConfig& config) {
+  close_all_files();
+  Machine& m = the_machine;
+  m = Machine();
+  m.config = config;
+  for (size_t i = 0; i < 4; ++i) m.uarts[i].reset(STANDARD_BASES[i]);
+  m.screen.set_mode(config.video_mode);
+  if (config.rows > 0 && config.rows <= MAX_ROWS) m.screen.rows = config.rows;
+  if (config.columns > 0 && config.columns <= MAX_COLUMNS) m.screen.columns = config.columns;
+  m.start_tick = config.ticks_since_midnight ? local_ticks_since_midnight() : config.start_tick;
+  break_requested = 0;
+  exit_requested = 0;
+}
+
+void machine_set_clock(ClockBackend* clock) {
+  the_machine.clock = clock;
+  the_machine.clock_base_ns = clock != nullptr ? clock->now_ns() : 0;
+  the_machine.last_present_ns = the_machine.clock_base_ns;
+}
+
+void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
+  if (com < 1 || com > 4) return;
+  Machine& m = the_machine;
+  m.com_table[size_t(com - 1)] = line != nullptr ? base : 0;
+  if (line == nullptr) return;
+  if (Uart* uart = uart_at(base)) uart->attach(line);
+}
+
+void machine_set_display(DisplayBackend* display) { the_machine.display = display; }
+void machine_set_keys(KeyBackend* keys) { the_machine.keys = keys; }
+void machine_set_exit_hook(ExitHook hook) { the_machine.exit_hook = hook; }
+void machine_set_call_hook(CallHook hook) { the_machine.call_hook = hook; }
+
+void machine_raise_break() { break_requested = 1; }
+void machine_request_exit() { exit_requested = 1; }
+
+void machine_restore_devices() {
+  Machine& m = the_machine;
+  for (Uart& uart : m.uarts) {
+    if (uart.line() != nullptr) uart.line()->restore();
+  }
+  if (m.display != nullptr) m.display->restore();
+}
+
+ScreenView machine_screen() {
+  const Screen& s = the_machine.screen;
+  return ScreenView{s.cells.data(), s.rows,         s.columns,   s.cursor_row,
+                    s.cursor_column, s.cursor_start, s.cursor_end, s.version};
+}
+
+void machine_set_env(const char* name, const char* value) {
+  if (name == nullptr) return;
+  if (value == nullptr) {
+    the_machine.env.erase(name);
+  } else {
+    the_machine.env[name] = value;
+  }
+}
+
+void machine_use_host_env(bool use) { the_machine.use_host_env = use; }
+
+size_t machine_uart_pending(int com) {
+  if (com < 1 || com > 4) return 0;
+  Uart* uart = uart_at(the_machine.com_table[size_t(com - 1)]);
+  return uart != nullptr ? uart->pending() : 0;
+}
+
+}  // namespace pc
+
+using namespace pc::model;
+
+uint16_t bios_com_base(uint8_t index) {
+  enter(Call::neutral);
+  return index < 4 ? machine().com_table[index] : 0;
+}
+
+uint32_t bios_ticks() {
+  enter(Call::tick_poll);
+  Machine& m = machine();
+  uint32_t now = tick_count_now();
+  if (now != m.last_tick_read) {
+    m.last_tick_read = now;
+    ++m.events;
+  }
+  return now;
+}

@@ -1,0 +1,172 @@
+// The inside of the modelled PC: its devices and their state. Shared by the
+// model's own files and by the test kit, which inspects the devices; the
+// program never sees this file.
+#ifndef TARVIK_PLATFORM_MODEL_MODEL_H
+#define TARVIK_PLATFORM_MODEL_MODEL_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/model/backends.h"
+#include "platform/model/machine.h"
+#include "platform/platform.h"
+
+namespace pc::model {
+
+// ---- 8250 UART ---------------------------------------------------------------
+
+constexpr size_t UART_FIFO_SIZE = 4096;   // bytes the model takes from the line
+constexpr size_t UART_TX_QUEUE_SIZE = 256;
+
+class Uart {
+ public:
+  void reset(uint16_t base);
+  void attach(SerialBackend* line) { line_ = line; }
+  SerialBackend* line() const { return line_; }
+  uint16_t base() const { return base_; }
+  int irq() const { return (base_ == 0x3F8 || base_ == 0x3E8) ? 4 : 3; }
+
+  uint8_t read(uint8_t offset);
+  void write(uint8_t offset, uint8_t value);
+  // Moves what has arrived into the receive FIFO and pushes queued output
+  // to the line; true when a byte moved.
+  bool service();
+
+  bool interrupt_asserted() const { return (ier_ & 0x01) && count_ > 0 && (mcr_ & 0x08); }
+  size_t pending() const { return count_; }
+  bool fifo_has_room() const { return count_ < UART_FIFO_SIZE; }
+  bool tx_waiting() const { return !tx_queue_.empty(); }
+  uint32_t speed() const { return speed_; }
+
+ private:
+  bool line_takes_byte();
+  void push_output();
+
+  uint16_t base_ = 0;
+  SerialBackend* line_ = nullptr;
+  uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scratch_ = 0;
+  uint8_t divisor_low_ = 0, divisor_high_ = 0;
+  bool divisor_changed_ = false;
+  bool modem_reported_ = false;
+  uint32_t speed_ = 0;  // 0 until a divisor is programmed
+  std::array<uint8_t, UART_FIFO_SIZE> fifo_{};
+  size_t head_ = 0, count_ = 0;
+  uint8_t last_received_ = 0;
+  std::deque<uint8_t> tx_queue_;
+};
+
+// ---- Text screen -------------------------------------------------------------
+
+struct Screen {
+  std::array<Cell, MAX_ROWS * MAX_COLUMNS> cells{};
+  int rows = 25, columns = 80;
+  int cursor_row = 0, cursor_column = 0;
+  uint8_t cursor_start = 6, cursor_end = 7;
+  uint8_t mode = 3;
+  uint64_t version = 1;
+
+  Cell& at(int row, int column) { return cells[size_t(row) * MAX_COLUMNS + size_t(column)]; }
+  void set_mode(uint8_t mode_number);  // the BIOS mode set: blank page, home, default shape
+  void blank(int top, int left, int bottom, int right, uint8_t attribute);
+  void scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  void scroll_down(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  void teletype(uint8_t character);  // BEL is left to the caller
+  void changed() { ++version; }
+};
+
+// ---- Keyboard ----------------------------------------------------------------
+
+constexpr size_t KEY_BUFFER_SIZE = 16;
+
+struct Keystroke {
+  uint16_t code;
+  uint8_t shift_flags;
+};
+
+struct Keyboard {
+  std::array<Keystroke, KEY_BUFFER_SIZE> buffer{};
+  size_t head = 0, count = 0;
+  uint8_t shift_flags = 0;
+  void push(const Keystroke& key);  // a full buffer drops it and rings the bell
+  Keystroke pop();
+};
+
+// ---- The machine ---------------------------------------------------------------
+
+typedef void (*PortWriteHook)(uint16_t port, uint8_t value);
+
+struct Machine {
+  MachineConfig config;
+  ClockBackend* clock = nullptr;
+  DisplayBackend* display = nullptr;
+  KeyBackend* keys = nullptr;
+  ExitHook exit_hook = nullptr;
+  CallHook call_hook = nullptr;
+  PortWriteHook port_write_hook = nullptr;
+
+  std::array<Uart, 4> uarts;        // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
+  std::array<uint16_t, 4> com_table{};
+
+  // 8259 and the CPU's interrupt flag.
+  uint8_t pic_mask = 0xFF;
+  uint8_t in_service = 0;   // one bit per IRQ
+  uint8_t irq_running = 0;  // handlers on the call stack now, one bit per IRQ
+  bool interrupts_enabled = true;
+  int handler_depth = 0;
+
+  std::array<InterruptHandler, 256> vectors{};
+  Screen screen;
+  Keyboard keyboard;
+
+  // Ticks.
+  uint64_t clock_base_ns = 0;
+  uint32_t start_tick = 0;
+
+  // Idle detection: polls that found nothing new since the last change.
+  uint64_t events = 0;           // grows with every change the program could see
+  uint64_t events_at_poll = 0;
+  uint32_t last_tick_read = 0;
+  int quiet_device_polls = 0;
+  int quiet_other_polls = 0;
+  bool ticks_read_in_spell = false;
+  uint32_t calls_since_present_check = 0;
+  uint64_t presented_version = 0;
+  uint64_t last_present_ns = 0;
+
+  std::map<std::string, std::string> env;
+  bool use_host_env = true;
+};
+
+Machine& machine();
+
+// How a platform call counts for idle detection.
+enum class Call {
+  device_poll,  // LSR, IIR, RBR, keystroke status: asks a device whether anything came
+  tick_poll,    // the tick count
+  neutral,      // changes and reveals nothing new (CLI, STI, reading a vector)
+  activity,     // the program does something
+};
+// At the start of every platform call: the call hook, device service, the
+// idle wait, breaks, exit requests and interrupts.
+void enter(Call kind);
+// Moves bytes between the lines and the UARTs (no interrupts delivered).
+void service_devices();
+void pull_keys();
+uint64_t now_ns();
+
+Uart* uart_at(uint16_t base);
+uint32_t tick_count_now();
+// Monotonic time at which the tick count has grown by elapsed ticks from the
+// machine's start.
+uint64_t tick_time_ns(uint64_t elapsed_ticks);
+void set_port_write_hook(PortWriteHook hook);
+void close_all_files();
+void present_screen();
+
+}  // namespace pc::model
+
+#endif
