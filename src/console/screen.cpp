@@ -14,15 +14,15 @@ constexpr uint8_t DEL = 0x7F;
 constexpr uint8_t ADDRESS_OFFSET = 32;  // row and column travel as value + 32
 
 void parse_normal(uint8_t byte) {
-  if (byte < SCREEN_CONTROL_COUNT) {
-    ScreenAction action = screen_control_action(byte);
-    if (action != SCREEN_DRAWN) {
-      action();
-      return;
-    }
+  if (byte >= SCREEN_CONTROL_COUNT) {
+    if (byte != DEL) screen_draw(byte);
+    return;
+  }
+  ScreenAction action = screen_control_action(byte);
+  if (action == SCREEN_DRAWN) {
     screen_draw(byte);
-  } else if (byte != DEL) {
-    screen_draw(byte);
+  } else {
+    action();
   }
 }
 
