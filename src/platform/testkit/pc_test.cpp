@@ -89,6 +89,7 @@ struct Kit {
   bool running = false;
   std::function<bool()> stop;
   uint64_t limit_ns = NEVER;
+  bool limit_given = false;  // else limit_ns is only the safety limit
 };
 
 std::unique_ptr<Kit> kit;
@@ -107,7 +108,7 @@ PeerState& state_of(int com) { return the_kit().peer_states[size_t(com - 1)]; }
 void VirtualClock::wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) {
   Kit& k = the_kit();
   uint64_t limit = k.running ? k.limit_ns : NEVER;
-  if (deadline_ns == NEVER && limit == NEVER) throw RunStopped{RunStopped::starved};
+  if (deadline_ns == NEVER && !(k.running && k.limit_given)) throw RunStopped{RunStopped::starved};
   if (limit != NEVER && deadline_ns >= limit) {
     advance_to(limit);
     throw RunStopped{RunStopped::time_limit};
@@ -253,6 +254,7 @@ RunResult run(const std::function<void()>& body, const std::function<bool()>& st
   bool interrupts_were_enabled = pc::model::machine().interrupts_enabled;
   k.running = true;
   k.stop = stop;
+  k.limit_given = limit_ticks != 0;
   k.limit_ns = limit_ticks != 0 ? ns_after_ticks(limit_ticks) : k.clock.now_ns() + SAFETY_LIMIT_NS;
   try {
     body();
@@ -268,6 +270,7 @@ RunResult run(const std::function<void()>& body, const std::function<bool()>& st
   k.running = false;
   k.stop = nullptr;
   k.limit_ns = NEVER;
+  k.limit_given = false;
   return result;
 }
 

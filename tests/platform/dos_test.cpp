@@ -1,0 +1,176 @@
+// DOS services on host files: text and binary streams, names without regard
+// to case, attribute words, the pool of streams, the environment and exit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/testkit/pc_test.h"
+
+namespace {
+
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pctest::reset();
+    char pattern[] = "/tmp/tarvik-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+    return path(name);
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string slurp(DosFile* file) {
+    std::string text;
+    for (int c; (c = dos_getc(file)) >= 0;) text += char(c);
+    return text;
+  }
+
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(DosTest, TextReadTurnsCrLfIntoLfAndStopsAtCtrlZ) {
+  write("t.txt", "a\r\nb\rc\n\r\n\x1Ahidden");
+  DosFile* f = dos_open(path("t.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(slurp(f), "a\nb\rc\n\n");
+  EXPECT_EQ(dos_getc(f), -1);
+  EXPECT_EQ(dos_close(f), 0);
+  f = dos_open(path("t.txt").c_str(), "rb");
+  EXPECT_EQ(slurp(f), std::string("a\r\nb\rc\n\r\n\x1Ahidden"));
+  dos_close(f);
+}
+
+TEST_F(DosTest, TextWriteStoresLfAsCrLfAndCountsTheProgramsBytes) {
+  DosFile* f = dos_open(path("o.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_write("a\nb\n\n", 5, f), 5u);
+  EXPECT_EQ(dos_write("c", 1, f), 1u);
+  EXPECT_EQ(dos_close(f), 0);
+  EXPECT_EQ(read("o.txt"), "a\r\nb\r\n\r\nc");
+  f = dos_open(path("b.bin").c_str(), "wb");
+  EXPECT_EQ(dos_write("a\nb", 3, f), 3u);
+  dos_close(f);
+  EXPECT_EQ(read("b.bin"), "a\nb");
+}
+
+TEST_F(DosTest, GetsReadsLinesOfTheTranslatedText) {
+  write("l.txt", "first\r\nsecond line\r\nlast");
+  DosFile* f = dos_open(path("l.txt").c_str(), "r");
+  char buffer[8];
+  ASSERT_NE(dos_gets(buffer, sizeof buffer, f), nullptr);
+  EXPECT_STREQ(buffer, "first\n");
+  ASSERT_NE(dos_gets(buffer, sizeof buffer, f), nullptr);
+  EXPECT_STREQ(buffer, "second ");  // size - 1 characters
+  ASSERT_NE(dos_gets(buffer, sizeof buffer, f), nullptr);
+  EXPECT_STREQ(buffer, "line\n");
+  ASSERT_NE(dos_gets(buffer, sizeof buffer, f), nullptr);
+  EXPECT_STREQ(buffer, "last");
+  EXPECT_EQ(dos_gets(buffer, sizeof buffer, f), nullptr);
+  dos_close(f);
+}
+
+TEST_F(DosTest, UngetcGivesTheCharacterBackOnce) {
+  write("u.txt", "xy");
+  DosFile* f = dos_open(path("u.txt").c_str(), "r");
+  EXPECT_EQ(dos_getc(f), 'x');
+  EXPECT_EQ(dos_ungetc('q', f), 'q');
+  EXPECT_EQ(dos_ungetc('r', f), -1);
+  EXPECT_EQ(dos_getc(f), 'q');
+  EXPECT_EQ(dos_getc(f), 'y');
+  EXPECT_EQ(dos_ungetc(-1, f), -1);
+  dos_close(f);
+}
+
+TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
+  ASSERT_EQ(mkdir(path("Sub").c_str(), 0755), 0);
+  write("Sub/Run.Scr", "lower");
+  write("Sub/RUN.SCR", "upper");
+  write("Sub/run.scr", "exact");
+  DosFile* f = dos_open(path("SUB/run.scr").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(slurp(f), "exact");
+  dos_close(f);
+  f = dos_open(path("sub/rUn.sCr").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(slurp(f), "upper");  // of several matches, the first in byte order
+  dos_close(f);
+  EXPECT_EQ(dos_open(path("SUB/NONE.TXT").c_str(), "r"), nullptr);
+}
+
+TEST_F(DosTest, NewFileResolvesOnlyItsDirectory) {
+  ASSERT_EQ(mkdir(path("logs").c_str(), 0755), 0);
+  write("logs/old.txt", "old");
+  DosFile* f = dos_open(path("LOGS/NEW.TXT").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  dos_close(f);
+  struct stat info;
+  EXPECT_EQ(stat(path("logs/NEW.TXT").c_str(), &info), 0);
+  f = dos_open(path("LOGS/OLD.TXT").c_str(), "w");  // an existing file is replaced
+  dos_close(f);
+  EXPECT_EQ(read("logs/old.txt"), "");
+}
+
+TEST_F(DosTest, AttributeWordsComeFromTheHostFile) {
+  ASSERT_EQ(mkdir(path("d").c_str(), 0755), 0);
+  write("rw.txt", "x");
+  write("ro.txt", "x");
+  chmod(path("ro.txt").c_str(), 0444);
+  uint16_t word = 0;
+  EXPECT_EQ(file_attributes(path("d").c_str(), &word), 1);
+  EXPECT_EQ(word, 0x10);
+  EXPECT_EQ(file_attributes(path("RW.TXT").c_str(), &word), 1);
+  EXPECT_EQ(word, 0x20);
+  EXPECT_EQ(file_attributes(path("ro.txt").c_str(), &word), 1);
+  EXPECT_EQ(word, 0x01);
+  EXPECT_EQ(file_attributes("/dev/null", &word), 1);
+  EXPECT_EQ(word, 0x40);
+  EXPECT_EQ(file_attributes(path("missing").c_str(), &word), 0);
+  EXPECT_EQ(file_attributes("", &word), 0);
+}
+
+TEST_F(DosTest, PoolHoldsSixteenStreams) {
+  write("p.txt", "p");
+  DosFile* files[17] = {};
+  for (int i = 0; i < 16; ++i) ASSERT_NE(files[i] = dos_open(path("p.txt").c_str(), "r"), nullptr);
+  EXPECT_EQ(dos_open(path("p.txt").c_str(), "r"), nullptr);
+  EXPECT_EQ(dos_close(files[3]), 0);
+  EXPECT_NE(files[16] = dos_open(path("p.txt").c_str(), "r"), nullptr);
+  EXPECT_EQ(dos_close(nullptr), -1);
+  EXPECT_EQ(dos_getc(nullptr), -1);
+  EXPECT_EQ(dos_open(path("p.txt").c_str(), "x"), nullptr);
+}
+
+TEST_F(DosTest, ExitFlushesAndClosesEveryStream) {
+  DosFile* f = dos_open(path("cap.txt").c_str(), "w");
+  dos_write("line\n", 5, f);
+  auto r = pctest::run([] { dos_exit(0); });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("cap.txt"), "line\r\n");
+}
+
+TEST_F(DosTest, EnvironmentIsTheMachinesOwnInTests) {
+  EXPECT_EQ(dos_getenv("PATH"), nullptr);
+  pctest::set_env("TARVIK", "2 BR(19200)");
+  EXPECT_STREQ(dos_getenv("TARVIK"), "2 BR(19200)");
+  pctest::unset_env("TARVIK");
+  EXPECT_EQ(dos_getenv("TARVIK"), nullptr);
+}
