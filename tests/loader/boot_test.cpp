@@ -1,0 +1,238 @@
+// The bootstrap sequence against a scripted target: the identification
+// table, the BOOT stream, the greeting, the check of FLASH against target
+// memory, the load, the start, and every failure with its output.
+#include "loader_fixture.h"
+
+namespace {
+
+using objwrite::content_record;
+using objwrite::end_record;
+using objwrite::other_record;
+
+const Bytes BOOT_DATA_A = counting(32, 0x30);  // holds the greeting byte itself
+const Bytes BOOT_DATA_B = {0xDE, 0xAD, 0xBE};
+const Bytes FLASH_IMAGE = counting(600, 3);
+constexpr uint32_t FLASH_AT = 0x10001;
+
+Bytes corrupt_last(Bytes record) {
+  record.back() ^= 0x40;
+  return record;
+}
+
+class BootTest : public LoaderTest {
+ protected:
+  FakeTarget target;
+
+  void SetUp() override {
+    LoaderTest::SetUp();
+    write("BOOT", join({content_record(0x8000, BOOT_DATA_A), other_record(0x20, {1, 2, 3}),
+                        content_record(0x9000, BOOT_DATA_B, 0xE9), end_record(), Bytes{0xB9, 0x09}}));
+    target.boot_length = BOOT_DATA_A.size() + BOOT_DATA_B.size();
+    write("FLASH", objwrite::object_file(FLASH_AT, FLASH_IMAGE, 200));
+  }
+
+  uint16_t boot() {
+    uint16_t result = 0xEEEE;
+    run([&] { result = boot_target(); });
+    return result;
+  }
+  Bytes boot_stream() const { return join({BOOT_DATA_A, BOOT_DATA_B}); }
+  // What the line carried before the monitor's packets.
+  Bytes wake_stream_greeting() const { return join({Bytes{0x00}, boot_stream(), Bytes{0x30}}); }
+  void preload_flash() {
+    for (size_t i = 0; i < FLASH_IMAGE.size(); i++) target.memory[uint32_t(FLASH_AT + i)] = FLASH_IMAGE[i];
+  }
+  static std::string screen() {
+    std::string s;
+    for (int r = 0; r < 4; r++) s += row(r) + "|";
+    return s;
+  }
+  // The line still delivers the target's bytes to the terminal.
+  static void expect_line_receives() {
+    EXPECT_EQ(rx_timeout, 0);
+    pctest::peer(1).send(Bytes{'Z'});
+    run([] {
+      while (!serial_pump()) {
+      }
+    });
+    EXPECT_EQ(serial_get(), 'Z');
+  }
+};
+
+TEST_F(BootTest, FreshTargetGetsBootFlashAndTheStart) {
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.stream, boot_stream());
+  EXPECT_EQ(Bytes(wire().begin(), wire().begin() + 37), wake_stream_greeting());
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1, 1, 6}));
+  // The range runs from the first byte to the even address after the last.
+  EXPECT_EQ(target.packets[0].bytes, FakeTarget::with_checksum({0x10, 0x01, 0x00, 0x01, 0x02, 0x59}));
+  EXPECT_EQ(target.memory_range(FLASH_AT, FLASH_IMAGE.size()), FLASH_IMAGE);
+  EXPECT_EQ(target.started_at, FLASH_AT);
+  EXPECT_EQ(row(0), "Loading Flash-Utilities: \\");
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(target.packets.back().cursor_row, 1);  // the newline came before the start
+}
+
+TEST_F(BootTest, TargetHoldingTheImageIsOnlyChecked) {
+  preload_flash();
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 6}));
+  EXPECT_EQ(target.started_at, FLASH_AT);
+  EXPECT_EQ(screen(), "||||");
+}
+
+TEST_F(BootTest, HexFlashFileIsCheckedLoadedAndStarted) {
+  write("FLASH", objwrite::hex_file(FLASH_AT, FLASH_IMAGE));
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.memory_range(FLASH_AT, FLASH_IMAGE.size()), FLASH_IMAGE);
+  EXPECT_EQ(target.started_at, FLASH_AT);
+  EXPECT_EQ(row(0).substr(0, 25), "Loading Flash-Utilities: ");
+
+  // The same target booted again: the image is there, nothing is loaded.
+  target.stage = FakeTarget::Stage::asleep;
+  target.stream.clear();
+  target.packets.clear();
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 6}));
+}
+
+struct IdCase {
+  const char* name;
+  int id;
+  uint16_t result;
+  const char* row0;
+};
+void PrintTo(const IdCase& c, std::ostream* out) { *out << c.name; }
+
+class BootIdTest : public BootTest, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(BootIdTest, OnlyTheWakeUpByteGoesOut) {
+  target.id_byte = GetParam().id;
+  EXPECT_EQ(boot(), GetParam().result);
+  EXPECT_EQ(wire(), Bytes{0x00});
+  EXPECT_EQ(row(0), GetParam().row0);
+  EXPECT_EQ(row(1), "");
+  expect_line_receives();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BootIdTest,
+    ::testing::Values(IdCase{"Silent", -1, 1, ""}, IdCase{"Unknown", 0x12, 1, ""},
+                      IdCase{"LeaveAlone", 0xFF, 0, ""},
+                      IdCase{"NeedsReset", 0xAA, 2,
+                             "++++ ERROR: PRESS THE RESET BUTTON ON THE TARGET SYSTEM AND TRY AGAIN!"}),
+    [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BootTest, EveryBootIdentificationStreamsBoot) {
+  for (int id : {0x55, 0x5A, 0xA5, 0xB5, 0xC5, 0xD5}) {
+    pctest::peer(1).clear_received();
+    target.stage = FakeTarget::Stage::asleep;
+    target.stream.clear();
+    target.id_byte = id;
+    target.greeting_answer = -1;
+    EXPECT_EQ(boot(), 2) << id;
+    EXPECT_EQ(wire(), wake_stream_greeting()) << id;
+  }
+}
+
+TEST_F(BootTest, UnansweredGreetingIsAConfigurationError) {
+  target.greeting_answer = -1;
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(wire(), wake_stream_greeting());
+  EXPECT_EQ(screen(), "|++++ ERROR: CONFIGURATION ERROR!|||");
+  expect_line_receives();
+}
+
+TEST_F(BootTest, WrongGreetingAnswerIsAConfigurationError) {
+  target.greeting_answer = 0x55;
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(screen(), "|++++ ERROR: CONFIGURATION ERROR!|||");
+  EXPECT_TRUE(target.packets.empty());
+}
+
+TEST_F(BootTest, MissingBootFileIsNamed) {
+  std::filesystem::remove(dir.path("BOOT"));
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(wire(), Bytes{0x00});
+  EXPECT_EQ(screen(), "|++++ FILE: " + dir.path("BOOT") + "|++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND||");
+  EXPECT_EQ(pctest::bells(), 1);
+}
+
+TEST_F(BootTest, CorruptContentRecordIsFoundAfterItsDataWentOut) {
+  write("BOOT", join({content_record(0x8000, BOOT_DATA_A), corrupt_last(content_record(0x9000, BOOT_DATA_B)),
+                      content_record(0xA000, {1, 2}), end_record()}));
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(wire(), join({Bytes{0x00}, boot_stream()}));
+  EXPECT_EQ(screen(),
+            "|++++ ERROR: DATA RECORD WRONG!|++++ TARVIK_CONSOLE ERROR : INVALID OR CORRUPTED OBJECT FILE||");
+}
+
+TEST_F(BootTest, CorruptOtherRecordIsASymbolRecordError) {
+  write("BOOT", join({content_record(0x8000, BOOT_DATA_A), corrupt_last(other_record(0x20, {1})),
+                      content_record(0x9000, BOOT_DATA_B), end_record()}));
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(wire(), join({Bytes{0x00}, BOOT_DATA_A}));
+  EXPECT_EQ(screen(),
+            "|++++ ERROR: SYMBOL RECORD WRONG!|++++ TARVIK_CONSOLE ERROR : INVALID OR CORRUPTED OBJECT FILE||");
+}
+
+TEST_F(BootTest, BreakEndsTheStreamAtTheNextRecord) {
+  run([] { break_flag = 1; });
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(wire(), (Bytes{0x00, 0x30}));
+  EXPECT_EQ(row(1), "++++ ERROR: CONFIGURATION ERROR!");
+}
+
+TEST_F(BootTest, MissingFlashFileIsReported) {
+  std::filesystem::remove(dir.path("FLASH"));
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(screen(), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND||||");
+  EXPECT_TRUE(target.packets.empty());
+}
+
+TEST_F(BootTest, CorruptFlashFileIsReportedBeforeAnythingIsSent) {
+  Bytes flash = objwrite::object_file(FLASH_AT, FLASH_IMAGE, 200);
+  flash[300] ^= 1;
+  write("FLASH", flash);
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(screen(), "++++ TARVIK_CONSOLE ERROR : INVALID OR CORRUPTED OBJECT FILE||||");
+  EXPECT_TRUE(target.packets.empty());
+}
+
+TEST_F(BootTest, FailedRangeChecksumGivesUpSilently) {
+  target.answer = [](const FakeTarget::Packet&) { return FakeTarget::nak(1); };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(target.commands(), std::vector<uint8_t>{16});
+  EXPECT_EQ(screen(), "||||");
+}
+
+TEST_F(BootTest, SilentMonitorLeavesTheLineReceiving) {
+  target.answer = [](const FakeTarget::Packet&) { return Bytes{}; };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(screen(), "||||");
+  expect_line_receives();
+}
+
+TEST_F(BootTest, RefusalInTheMiddleOfTheLoadIsAConfigurationError) {
+  target.answer = [this](const FakeTarget::Packet& p) {
+    if (p.command() == 1 && target.commands().size() == 3) return FakeTarget::nak(3, {0, 0x01, 0x01, 0x00});
+    if (p.command() == 16) return FakeTarget::data_reply(0);
+    return Bytes{0x06};
+  };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1}));
+  EXPECT_EQ(screen(), "Loading Flash-Utilities: \xC4|++++ ERROR: CONFIGURATION ERROR!|||");
+}
+
+TEST_F(BootTest, RefusedStartGivesUpSilently) {
+  preload_flash();
+  target.answer = [this](const FakeTarget::Packet& p) {
+    if (p.command() == 16) return FakeTarget::data_reply(objwrite::image_checksum(FLASH_AT, FLASH_IMAGE));
+    return FakeTarget::nak(7);
+  };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 6}));
+  EXPECT_EQ(screen(), "||||");
+}
+
+}  // namespace
