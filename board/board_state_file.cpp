@@ -1,0 +1,106 @@
+#include "board_state_file.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace board {
+
+namespace {
+
+constexpr char HEADER[] = "TARVIK SIM BOARD STATE 1";
+
+std::string to_hex(const uint8_t* bytes, size_t count) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; i++) {
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool from_hex(const std::string& text, std::string* bytes) {
+  if (text.size() % 2 != 0) return false;
+  bytes->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    int high = digit_value(text[i]), low = digit_value(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    *bytes += char(high << 4 | low);
+  }
+  return true;
+}
+
+bool parse_address(const std::string& text, uint32_t* address) {
+  std::string bytes;
+  if (text.size() != 6 || !from_hex(text, &bytes)) return false;
+  *address = uint32_t(uint8_t(bytes[0])) << 16 | uint32_t(uint8_t(bytes[1])) << 8 | uint8_t(bytes[2]);
+  return true;
+}
+
+std::string address_text(uint32_t address) {
+  const uint8_t bytes[3] = {uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+  return to_hex(bytes, 3);
+}
+
+}  // namespace
+
+bool load_board_state(const std::string& path, BoardMemory* memory) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || line != HEADER) return false;
+
+  BoardMemory loaded;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind, first, second;
+    fields >> kind >> first >> second;
+    std::string bytes;
+    uint32_t address = 0;
+    if (kind == "started" && parse_address(first, &address)) {
+      loaded.started_at = address;
+    } else if (kind == "ram" && parse_address(first, &address) && from_hex(second, &bytes) &&
+               bytes.size() == TargetMemory::PAGE_SIZE) {
+      TargetMemory::Page page;
+      for (size_t i = 0; i < page.size(); i++) page[i] = uint8_t(bytes[i]);
+      loaded.ram.put_page(address, page);
+    } else if (kind == "flash" && from_hex(first, &bytes)) {
+      loaded.flash.append(bytes);
+    } else {
+      return false;  // not a file this board wrote
+    }
+  }
+  memory->ram.clear();  // its no-RAM ranges stay as configured
+  for (const auto& [first, page] : loaded.ram.pages()) memory->ram.put_page(first, page);
+  memory->flash = loaded.flash;
+  memory->started_at = loaded.started_at;
+  return true;
+}
+
+bool save_board_state(const std::string& path, const BoardMemory& memory) {
+  std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << HEADER << "\n";
+    if (memory.started_at != NOT_STARTED) out << "started " << address_text(memory.started_at) << "\n";
+    for (const auto& [first, page] : memory.ram.pages())
+      out << "ram " << address_text(first) << " " << to_hex(page.data(), page.size()) << "\n";
+    for (const std::string& line : memory.flash.lines()) {
+      out << "flash " << to_hex(reinterpret_cast<const uint8_t*>(line.data()), line.size()) << "\n";
+    }
+    out.flush();
+    if (!out) return false;
+  }
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace board

@@ -1,3 +1,0 @@
-namespace board {
-int board_stub_anchor = 0;
-}

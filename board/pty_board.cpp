@@ -1,0 +1,197 @@
+#include "pty_board.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace board {
+
+namespace {
+
+constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
+constexpr uint64_t BITS_PER_CHARACTER = 10;
+// How often to look whether someone has opened the slave.
+constexpr uint64_t CLOSED_POLL_NS = 20'000'000;
+
+struct SpeedEntry {
+  speed_t code;
+  uint32_t bits_per_second;
+};
+constexpr SpeedEntry SPEEDS[] = {
+    {B50, 50},         {B75, 75},       {B110, 110},       {B134, 134},       {B150, 150},
+    {B200, 200},       {B300, 300},     {B600, 600},       {B1200, 1200},     {B1800, 1800},
+    {B2400, 2400},     {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+    {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {0, 0},
+};
+
+uint32_t bits_per_second(speed_t code) {
+  for (const SpeedEntry* e = SPEEDS; e->bits_per_second; e++)
+    if (e->code == code) return e->bits_per_second;
+  return 0;
+}
+
+uint64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * NS_PER_SECOND + uint64_t(t.tv_nsec);
+}
+
+uint64_t later(uint64_t a, uint64_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+PtyBoard::~PtyBoard() {
+  if (master_ >= 0) close(master_);
+}
+
+bool PtyBoard::open(std::string* slave_path, std::string* error) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    *error = std::string("cannot open a pty: ") + std::strerror(errno);
+    return false;
+  }
+  const char* name = ptsname(master_);
+  if (!name) {
+    *error = std::string("cannot name the pty: ") + std::strerror(errno);
+    return false;
+  }
+  *slave_path = name;
+  // Raw 8N1 at 9600 until the other side says otherwise: without this the
+  // slave would echo the board's own output back to it.
+  termios settings;
+  if (tcgetattr(master_, &settings) == 0) {
+    cfmakeraw(&settings);
+    cfsetispeed(&settings, B9600);
+    cfsetospeed(&settings, B9600);
+    tcsetattr(master_, TCSANOW, &settings);
+  }
+  check_speed();
+  return true;
+}
+
+uint64_t PtyBoard::character_ns() const { return BITS_PER_CHARACTER * NS_PER_SECOND / speed_; }
+
+void PtyBoard::check_speed() {
+  termios settings;
+  if (tcgetattr(master_, &settings) != 0) return;
+  uint32_t speed = bits_per_second(cfgetospeed(&settings));
+  if (speed == 0 || speed == speed_) return;
+  speed_ = speed;
+  board_.on_line(speed_, connected_, true);
+}
+
+// Opening the slave raises the board's DTR; closing it drops DTR, which
+// resets the board.
+void PtyBoard::connect(bool connected) {
+  if (connected == connected_) return;
+  connected_ = connected;
+  if (!connected) {
+    input_.clear();
+    pending_output_ = -1;
+  }
+  board_.on_line(speed_, connected, true);
+  if (!connected) board_.reset();
+}
+
+// The other side counts as there from its first byte on (a pty cannot tell
+// an idle open slave from one never opened) until a read reports the
+// hang-up of its last close.
+void PtyBoard::read_input(uint64_t now) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      hung_up_ = false;
+      if (!connected_) connect(true);
+      if (input_.empty()) next_input_ns_ = later(next_input_ns_, now);
+      input_.append(buffer, size_t(n));
+      if (options_.log) {
+        std::fwrite(buffer, 1, size_t(n), options_.log);
+        std::fflush(options_.log);
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      hung_up_ = false;
+      return;
+    }
+    hung_up_ = true;  // EIO: the last holder of the slave has closed it
+    connect(false);
+    return;
+  }
+}
+
+void PtyBoard::deliver_input(uint64_t now) {
+  size_t taken = 0;
+  while (taken < input_.size() && (!options_.pace || next_input_ns_ <= now)) {
+    board_.on_byte(uint8_t(input_[taken++]), now);
+    next_input_ns_ += character_ns();
+  }
+  input_.erase(0, taken);
+  if (input_.empty()) next_input_ns_ = later(next_input_ns_, now);
+}
+
+void PtyBoard::send_output(uint64_t now) {
+  output_due_ = false;
+  if (!connected_) return;
+  if (next_output_ns_ + character_ns() < now) next_output_ns_ = now;  // idle time is not saved up
+  for (;;) {
+    if (options_.pace && next_output_ns_ > now) {
+      output_due_ = true;  // the board may have more: ask again then
+      return;
+    }
+    if (pending_output_ < 0) {
+      uint8_t byte = 0;
+      if (!board_.next_byte(&byte, now)) return;  // it speaks again when spoken to
+      pending_output_ = byte;
+    }
+    char c = char(pending_output_);
+    if (write(master_, &c, 1) != 1) return;  // the pty is full: wait for room
+    pending_output_ = -1;
+    next_output_ns_ += character_ns();
+  }
+}
+
+void PtyBoard::wait(uint64_t now) {
+  if (hung_up_) {
+    // A closed slave reports its hang-up at once: look again in a while.
+    timespec pause{0, long(CLOSED_POLL_NS)};
+    nanosleep(&pause, nullptr);
+    return;
+  }
+  uint64_t deadline = ~uint64_t(0);
+  if (!input_.empty()) deadline = next_input_ns_;
+  if (output_due_) deadline = std::min(deadline, next_output_ns_);
+  pollfd fd{master_, short(POLLIN | (pending_output_ >= 0 ? POLLOUT : 0)), 0};
+  timespec timeout{0, 0};
+  timespec* limit = nullptr;
+  if (deadline != ~uint64_t(0)) {
+    uint64_t left = deadline > now ? deadline - now : 0;
+    timeout.tv_sec = time_t(left / NS_PER_SECOND);
+    timeout.tv_nsec = long(left % NS_PER_SECOND);
+    limit = &timeout;
+  }
+  ppoll(&fd, 1, limit, wait_mask_);
+}
+
+void PtyBoard::run(const volatile std::sig_atomic_t* stop, const sigset_t* wait_mask) {
+  wait_mask_ = wait_mask;
+  while (!*stop) {
+    uint64_t now = monotonic_ns();
+    check_speed();
+    read_input(now);
+    deliver_input(now);
+    send_output(now);
+    wait(monotonic_ns());
+  }
+}
+
+}  // namespace board

@@ -1,0 +1,61 @@
+// Runs a simulated board on a pseudo-terminal at real time: bytes go out
+// and are taken in one character time (10 bits at the speed the slave's
+// termios holds) after another, or as fast as they come when unpaced.
+// When the program on the slave side closes it, the board resets (as a
+// board that resets on DTR) and waits for the next open.
+#ifndef TARVIK_BOARD_PTY_BOARD_H
+#define TARVIK_BOARD_PTY_BOARD_H
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "sim_board.h"
+
+namespace board {
+
+struct PtyOptions {
+  bool pace = true;
+  std::FILE* log = nullptr;  // every byte received, as it came
+};
+
+class PtyBoard {
+ public:
+  PtyBoard(SimBoard& board, const PtyOptions& options) : board_(board), options_(options) {}
+  ~PtyBoard();
+  PtyBoard(const PtyBoard&) = delete;
+  PtyBoard& operator=(const PtyBoard&) = delete;
+
+  // Opens the pty master; the slave's path for the other side.
+  bool open(std::string* slave_path, std::string* error);
+  // Serves the line until *stop is set (by a signal handler). The signals
+  // that set it are best blocked, and wait_mask (the mask to wait with,
+  // which lets them in) given, so none is missed between looking and waiting.
+  void run(const volatile std::sig_atomic_t* stop, const sigset_t* wait_mask = nullptr);
+
+ private:
+  void read_input(uint64_t now);
+  void deliver_input(uint64_t now);
+  void send_output(uint64_t now);
+  void check_speed();
+  void connect(bool connected);
+  void wait(uint64_t now);
+  uint64_t character_ns() const;
+
+  SimBoard& board_;
+  PtyOptions options_;
+  int master_ = -1;
+  const sigset_t* wait_mask_ = nullptr;
+  bool connected_ = false;
+  bool hung_up_ = false;      // the slave was closed and is not open again
+  bool output_due_ = false;   // pacing holds output that may be waiting
+  uint32_t speed_ = 9600;
+  std::string input_;             // received, not yet taken by the board
+  int pending_output_ = -1;       // a byte the pty could not take yet
+  uint64_t next_input_ns_ = 0;    // when the board may take the next byte
+  uint64_t next_output_ns_ = 0;   // when the next byte may go out
+};
+
+}  // namespace board
+
+#endif
