@@ -41,7 +41,7 @@ class Link : public SerialBackend {
   }
 
   size_t read(uint8_t* buffer, size_t max) override {
-    advance(clock_->now_ns());
+    catch_up();
     size_t n = 0;
     while (n < max && !arrived_.empty()) {
       buffer[n++] = arrived_.front();
@@ -54,6 +54,7 @@ class Link : public SerialBackend {
     uint64_t now = clock_->now_ns();
     advance(now);
     if (holding_full_) return false;
+    touched_ = true;
     if (!shift_busy_) {
       start_shift(byte, now);
     } else {
@@ -64,7 +65,7 @@ class Link : public SerialBackend {
   }
 
   bool can_write() override {
-    advance(clock_->now_ns());
+    catch_up();
     return !holding_full_;
   }
 
@@ -100,11 +101,20 @@ class Link : public SerialBackend {
     return (wake > vain_at_ || wake != wake_at_vain_) ? wake : NEVER;
   }
 
+  // Asked again and again at one moment (a program drawing while time
+  // stands still), the line has nothing new to play.
+  void catch_up() {
+    uint64_t now = clock_->now_ns();
+    if (now != played_to_ || touched_) advance(now);
+  }
+
   void tell_peer(uint64_t at) { peer_time_ = later(peer_time_, at); }
 
   // Plays every event up to now in time order: bytes reaching the peer,
   // bytes arriving from it, and asking it for the next one.
   void advance(uint64_t now) {
+    played_to_ = now;
+    touched_ = false;
     bool asked_now = false;
     for (;;) {
       uint64_t tx_at = shift_busy_ ? shift_end_ : NEVER;
@@ -170,6 +180,8 @@ class Link : public SerialBackend {
   uint8_t incoming_byte_ = 0;
   uint64_t incoming_end_ = 0;
   uint64_t incoming_free_ = 0;
+  uint64_t played_to_ = NEVER;  // advance has played every event up to here
+  bool touched_ = true;         // the program changed the line since then
   bool asked_in_vain_ = false;  // the peer is first asked when the link is made
   uint64_t vain_at_ = 0;
   uint64_t wake_at_vain_ = NEVER;  // what the peer said when asked in vain

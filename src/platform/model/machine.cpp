@@ -278,8 +278,14 @@ void machine_set_clock(ClockBackend* clock) {
 void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
   if (com < 1 || com > 4) return;
   Machine& m = the_machine;
-  m.com_table[size_t(com - 1)] = line != nullptr ? base : 0;
-  if (line == nullptr) return;
+  uint16_t& listed = m.com_table[size_t(com - 1)];
+  if (line == nullptr) {
+    // The port's UART goes silent.
+    if (Uart* uart = uart_at(listed != 0 ? listed : STANDARD_BASES[com - 1])) uart->attach(nullptr);
+    listed = 0;
+    return;
+  }
+  listed = base;
   if (Uart* uart = uart_at(base)) uart->attach(line);
 }
 
