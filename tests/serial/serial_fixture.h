@@ -1,0 +1,71 @@
+// The serial line on the modelled PC: COM1 open at 9600 baud with the
+// receive interrupt installed, as start-up leaves it, and helpers that let
+// the target's bytes arrive while the program reads nothing.
+#ifndef TARVIK_TESTS_SERIAL_FIXTURE_H
+#define TARVIK_TESTS_SERIAL_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/platform.h"
+#include "platform/testkit/pc_test.h"
+#include "serial/line.h"
+#include "serial/receive.h"
+
+inline uint16_t held() { return uint16_t(rx_ring.write_count - rx_ring.read_count); }
+
+inline size_t count_of(const pctest::Bytes& bytes, uint8_t value) {
+  size_t n = 0;
+  for (uint8_t b : bytes) n += b == value;
+  return n;
+}
+
+// A pattern that shows a lost, doubled or swapped byte.
+inline pctest::Bytes numbered_bytes(size_t count) {
+  pctest::Bytes bytes(count);
+  for (size_t i = 0; i < count; i++) bytes[i] = uint8_t(i * 7 + i / 251);
+  return bytes;
+}
+
+// Runs the machine, the main line only polling the transmitter, until
+// until() holds; fails when limit ticks pass first.
+inline void let_line_run(const std::function<bool()>& until, uint32_t limit = 2000) {
+  pctest::RunResult r = pctest::run(
+      [] {
+        for (;;) uart_tx_empty();
+      },
+      until, limit);
+  ASSERT_TRUE(r.stopped);
+  ASSERT_EQ(r.why, pctest::RunStopped::condition) << "the line did not get there in time";
+}
+
+// Runs the machine for a number of ticks with the main line reading nothing.
+inline void idle_for(uint32_t ticks) {
+  pctest::run(
+      [] {
+        for (;;) uart_tx_empty();
+      },
+      nullptr, ticks);
+}
+
+class SerialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pctest::reset();
+    line_load_defaults();
+    receive_load_defaults();
+    ASSERT_EQ(select_port(), LINE_OK);
+    ASSERT_EQ(serial_open(9600), LINE_OK);
+    serial_install();
+  }
+  static pctest::Peer& target() { return pctest::peer(1); }
+  // Sends bytes from the target and waits until the ring holds them all.
+  static void receive(const pctest::Bytes& bytes) {
+    uint16_t expected = uint16_t(held() + bytes.size());
+    target().send(bytes);
+    let_line_run([expected] { return held() == expected; });
+  }
+};
+
+#endif
