@@ -113,6 +113,7 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
   EXPECT_EQ(slurp(f), "upper");  // of several matches, the first in byte order
   dos_close(f);
   EXPECT_EQ(dos_open(path("SUB/NONE.TXT").c_str(), "r"), nullptr);
+  EXPECT_EQ(dos_open(path("SUB").c_str(), "r"), nullptr);  // a directory is no file
 }
 
 TEST_F(DosTest, NewFileResolvesOnlyItsDirectory) {

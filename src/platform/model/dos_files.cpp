@@ -1,6 +1,8 @@
 // DOS buffered file streams over host files, from a fixed pool. Text mode
 // does what DOS's does: CR LF reads as LF, Ctrl-Z ends the file on reading,
 // LF is written as CR LF. Binary streams pass bytes untouched.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -104,6 +106,8 @@ DosFile* dos_open(const char* name, const char* mode) {
   }
   if (slot == nullptr) return nullptr;  // DOS: too many open files
   std::string path = resolve_dos_name(name, creating);
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;  // DOS opens no directory
   std::FILE* stream = std::fopen(path.c_str(), fmode);
   if (stream == nullptr) return nullptr;
   *slot = DosFile();
