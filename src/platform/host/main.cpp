@@ -84,6 +84,18 @@ void trouble(int fd) {
   if (keys) keys->on_trouble(fd);
 }
 
+// Without a terminal the user learns of a lost device on stderr; with one,
+// the status line says it.
+void line_changed(host::TtySerial& line, bool lost) {
+  if (curses) return;
+  std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(),
+               lost ? "device lost, waiting for it to come back" : "device back");
+}
+
+void after_wait() {
+  if (curses) curses->present(pc::machine_screen());
+}
+
 void make_stdin_raw() {
   if (tcgetattr(0, &stdin_found) != 0) return;
   termios raw = stdin_found;
@@ -136,6 +148,7 @@ void attach_device(int com, const std::string& path) {
     pc::machine_set_serial(com, 0, nullptr);
     return;
   }
+  device->set_change_handler(line_changed);
   devices[com - 1] = device;
   lines[com - 1] = device;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], device);
@@ -151,6 +164,7 @@ int main(int argc, char** argv) {
   pc::machine_reset(config);
   pc::machine_use_host_env(true);
   host_clock.set_trouble_handler(trouble);
+  host_clock.set_after_wait(after_wait);
   pc::machine_set_clock(&host_clock);
 
   host::PortPlan plan = host::plan_ports(host_env);

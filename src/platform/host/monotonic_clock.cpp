@@ -34,14 +34,14 @@ void MonotonicClock::wait(const int* read_fds, size_t read_count, const int* wri
     limit = &timeout;
   }
   int ready = ppoll(fds, count, limit, nullptr);
-  if (ready <= 0) return;
-  for (nfds_t i = 0; i < count; ++i) {
+  for (nfds_t i = 0; ready > 0 && i < count; ++i) {
     if (fds[i].fd == wake_fd()) {
       if (fds[i].revents & POLLIN) wake_drain();
     } else if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && trouble_) {
       trouble_(fds[i].fd);
     }
   }
+  if (after_wait_) after_wait_();
 }
 
 }  // namespace host

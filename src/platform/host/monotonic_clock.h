@@ -15,6 +15,10 @@ class MonotonicClock : public pc::ClockBackend {
   // owner can notice the loss instead of the wait returning at once forever.
   typedef void (*TroubleHandler)(int fd);
   void set_trouble_handler(TroubleHandler handler) { trouble_ = handler; }
+  // Called after every wait: what changed outside the screen (the terminal's
+  // size, the status line) can be shown then.
+  typedef void (*AfterWait)();
+  void set_after_wait(AfterWait after) { after_wait_ = after; }
 
   uint64_t now_ns() override { return monotonic_ns(); }
   void wait(const int* read_fds, size_t read_count, const int* write_fds,
@@ -22,6 +26,7 @@ class MonotonicClock : public pc::ClockBackend {
 
  private:
   TroubleHandler trouble_ = nullptr;
+  AfterWait after_wait_ = nullptr;
 };
 
 }  // namespace host

@@ -163,6 +163,7 @@ void TtySerial::lose() {
   close_device(false);
   lost_ = true;
   next_retry_ns_ = monotonic_ns() + RETRY_NS;
+  if (on_change_) on_change_(*this, true);
 }
 
 void TtySerial::retry_if_due(uint64_t now_ns) {
@@ -170,6 +171,7 @@ void TtySerial::retry_if_due(uint64_t now_ns) {
   std::string reason;
   if (open_now(&reason)) {
     lost_ = false;
+    if (on_change_) on_change_(*this, false);
   } else {
     next_retry_ns_ = now_ns + RETRY_NS;
   }

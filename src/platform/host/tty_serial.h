@@ -39,6 +39,10 @@ class TtySerial : public pc::SerialBackend {
   // The clock saw a hang-up or an error on fd.
   void on_trouble(int fd);
 
+  // Told when the device goes away (lost true) and when it is back.
+  typedef void (*ChangeHandler)(TtySerial& line, bool lost);
+  void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
+
   bool lost() const { return lost_; }
   const std::string& path() const { return path_; }
   int com() const { return com_; }
@@ -66,6 +70,7 @@ class TtySerial : public pc::SerialBackend {
   bool lost_ = false;
   uint64_t next_retry_ns_ = 0;
   std::string description_;
+  ChangeHandler on_change_ = nullptr;
 };
 
 // The reason an open failed, as the user should read it.

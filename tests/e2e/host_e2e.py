@@ -1,0 +1,188 @@
+# Helpers of the host end-to-end tests: a serial device on a pseudo-terminal
+# that the test controls byte by byte, the real binary started with a given
+# environment, and a tmux server of the test's own.
+import atexit
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+BIN = os.environ.get("TARVIK_BIN", "")
+SRC = os.environ.get("TARVIK_SRC", "")
+TARVIK = os.path.join(BIN, "tarvik")
+BOARD = os.path.join(BIN, "tarvik-board")
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(0)
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+def check(condition, why):
+    if not condition:
+        fail(why)
+    print("ok: " + why)
+
+
+def wait_until(condition, seconds=5.0, step=0.05):
+    end = time.time() + seconds
+    while time.time() < end:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+def work_dir():
+    path = tempfile.mkdtemp(prefix="tarvik-host-e2e-")
+    atexit.register(shutil.rmtree, path, True)
+    return path
+
+
+class Device:
+    """A serial device: the slave of a pty, reached through a symbolic link
+    (as /dev/serial/by-id names a USB adapter), with the master kept here.
+    Everything the program sends is collected."""
+
+    def __init__(self, link):
+        self.link = link
+        self.received = bytearray()
+        self.lock = threading.Lock()
+        self.master = None
+        self.reader = None
+        self.open()
+
+    def open(self):
+        master, slave = pty.openpty()
+        self.slave_name = os.ttyname(slave)
+        os.close(slave)
+        if os.path.lexists(self.link):
+            os.unlink(self.link)
+        os.symlink(self.slave_name, self.link)
+        self.master = master
+        self.running = True
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        master = self.master
+        while self.running:
+            try:
+                ready = select.select([master], [], [], 0.05)[0]
+                if ready:
+                    data = os.read(master, 4096)
+                    with self.lock:
+                        self.received += data
+            except OSError:
+                time.sleep(0.05)
+
+    def close(self):
+        """The device vanishes: the master closes and the link is gone."""
+        self.running = False
+        self.reader.join()
+        os.close(self.master)
+        self.master = None
+        if os.path.lexists(self.link):
+            os.unlink(self.link)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def take(self):
+        with self.lock:
+            data = bytes(self.received)
+            self.received.clear()
+            return data
+
+    def seen(self):
+        with self.lock:
+            return bytes(self.received)
+
+    def settings(self):
+        """The slave's termios as another opener sees it."""
+        fd = os.open(self.link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return termios.tcgetattr(fd)
+        finally:
+            os.close(fd)
+
+
+def start(args, env_extra, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd=None):
+    env = dict(os.environ)
+    for name in ["TARVIK", "TARVIK_COM1", "TARVIK_COM2", "TARVIK_COM3", "TARVIK_COM4"]:
+        env.pop(name, None)
+    env.update(env_extra)
+    return subprocess.Popen([TARVIK] + list(args), stdin=stdin, stdout=stdout,
+                            stderr=subprocess.PIPE, env=env, cwd=cwd)
+
+
+def ended(process, seconds=5.0):
+    try:
+        process.wait(timeout=seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+class Tmux:
+    """A tmux server of the test's own, with one session."""
+
+    def __init__(self, name, columns=100, rows=30):
+        self.socket = "tarvik-e2e-%s-%d" % (name, os.getpid())
+        self.columns = columns
+        self.rows = rows
+
+    def tmux(self, *args, check_rc=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if check_rc and result.returncode != 0:
+            raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+    def start(self, command):
+        self.tmux("new-session", "-d", "-s", "t", "-x", str(self.columns), "-y", str(self.rows),
+                  command)
+        self.tmux("set-option", "-g", "window-size", "manual")
+
+    def keys(self, *keys, pause=0.25):
+        for key in keys:
+            self.tmux("send-keys", "-t", "t", key)
+            time.sleep(pause)
+
+    def text(self):
+        return self.tmux("capture-pane", "-p", "-t", "t")
+
+    def styled(self):
+        return self.tmux("capture-pane", "-p", "-e", "-t", "t")
+
+    def lines(self):
+        return self.text().split("\n")
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
+    def shows(self, text, seconds=5.0):
+        return wait_until(lambda: text in self.text(), seconds)
+
+    def stop(self):
+        self.tmux("kill-server", check_rc=False)
+
+
+def need_binaries(board=False):
+    if not os.path.exists(TARVIK):
+        skip("the program is not built yet")
+    if board and not os.path.exists(BOARD):
+        skip("tarvik-board is not built yet")
+    if shutil.which("tmux") is None:
+        fail("tmux is not installed (scripts/deps.sh installs it)")
