@@ -293,8 +293,7 @@ void FlashUtilities::flood(const std::string& argument) {
   flood_left_ = count;
   flood_line_ = 0;
   flood_at_line_start_ = true;
-  mode_ = Mode::flood;
-  refill();
+  mode_ = Mode::flood;  // the board asks for the lines as it sends
 }
 
 void FlashUtilities::refill() {

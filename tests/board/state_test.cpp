@@ -1,0 +1,88 @@
+// Target memory and the simulated flash survive the end of the process in
+// the state file, so a second start finds the utilities already loaded.
+#include <fstream>
+
+#include "board_state_file.h"
+#include "board_wire.h"
+#include "objwrite/object_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using board::BoardConfig;
+using board::SimBoard;
+
+uint16_t flash_sum() { return objwrite::image_checksum(board::FLASH_ADDRESS, board::utilities_image()); }
+uint16_t image_size() { return uint16_t(board::utilities_image().size()); }
+
+TEST(BoardState, MemoryFlashAndTheLastStartSurviveTheProcess) {
+  TempDir dir;
+  BoardConfig config;
+  config.state_file = dir.path("board.state");
+  {
+    SimBoard first(config);
+    Wire wire(first);
+    wire.start_utilities();
+    wire.send("write kept across runs\r");
+  }
+  ASSERT_TRUE(dir.exists("board.state"));
+
+  SimBoard second(config);
+  Wire wire(second);
+  wire.bring_up_monitor();
+  uint16_t sum = flash_sum();
+  EXPECT_EQ(wire.send(range_checksum(board::FLASH_ADDRESS, image_size())),
+            with_checksum({0x02, 0x02, uint8_t(sum >> 8), uint8_t(sum)}));
+  EXPECT_EQ(second.flash_lines(), std::vector<std::string>{"kept across runs"});
+
+  // A loader that says the program runs already: the same utilities greet.
+  config.id_byte = 0xFF;
+  SimBoard third(config);
+  Wire running(third);
+  EXPECT_EQ(as_text(running.send(Bytes{0x00})), "\xff\r\nTARVIK SIM FLASH UTILITIES 1.0\r\n> ");
+}
+
+TEST(BoardState, EveryChangeIsWrittenAtOnce) {
+  TempDir dir;
+  BoardConfig config;
+  config.state_file = dir.path("board.state");
+  SimBoard board(config);
+  Wire wire(board);
+  wire.bring_up_monitor();
+  wire.load(0x4000, {0xAB});
+
+  // Read while the first board still runs, as a crash would leave it.
+  board::BoardMemory memory;
+  ASSERT_TRUE(board::load_board_state(config.state_file, &memory));
+  EXPECT_EQ(memory.ram.read(0x4000), 0xAB);
+  EXPECT_EQ(memory.started_at, board::NOT_STARTED);
+}
+
+TEST(BoardState, AMissingOrForeignFileGivesAFreshBoard) {
+  TempDir dir;
+  dir.write("foreign", std::string("something else\nram 004000 00\n"));
+  dir.write("damaged", std::string("TARVIK SIM BOARD STATE 1\nram 004000 ABAB\n"));
+  for (const char* name : {"missing", "foreign", "damaged"}) {
+    board::BoardMemory memory;
+    EXPECT_FALSE(board::load_board_state(dir.path(name), &memory)) << name;
+    BoardConfig config;
+    config.state_file = dir.path(name);
+    SimBoard board(config);
+    Wire wire(board);
+    wire.bring_up_monitor();
+    EXPECT_EQ(wire.send(range_checksum(0x4000, 2)), with_checksum({0x02, 0x02, 0, 0})) << name;
+  }
+}
+
+TEST(BoardState, FlashLinesKeepAnyBytes) {
+  TempDir dir;
+  board::BoardMemory memory;
+  memory.flash.append(std::string("a\0b\r\n\xff", 6));
+  memory.flash.append("");
+  ASSERT_TRUE(board::save_board_state(dir.path("s"), memory));
+  board::BoardMemory loaded;
+  ASSERT_TRUE(board::load_board_state(dir.path("s"), &loaded));
+  EXPECT_EQ(loaded.flash.lines(), memory.flash.lines());
+}
+
+}  // namespace
