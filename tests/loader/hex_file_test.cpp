@@ -92,6 +92,7 @@ TEST_F(HexFileTest, BadChecksumStopsWithEarlierBlocksSent) {
   std::string file = hex_record(0, 0x0010, {1}) + hex_record(0, 0x0100, {2}) + bad + hex_record(1, 0, {});
   EXPECT_EQ(load_after_text(write("FLASH", file)), 0);
   EXPECT_EQ(last_error, 15);
+  EXPECT_EQ(load_file, nullptr);  // closed on the way out
   ASSERT_EQ(target.packets.size(), 2u);  // 0x10, and 0x100 at the jump to 0x200
   EXPECT_EQ(target.memory.at(0x100), 2);
   EXPECT_EQ(pctest::cursor_row(), 0);

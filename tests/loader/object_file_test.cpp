@@ -171,6 +171,7 @@ TEST_F(ObjectFileTest, CorruptRecordStopsTheLoadSilently) {
                      content_record(0x1200, {2}), end_record()});
   EXPECT_EQ(load_after_text(write("FLASH", file)), 0);
   EXPECT_EQ(last_error, 16);
+  EXPECT_EQ(load_file, nullptr);  // closed on the way out
   // The full block, then the rest of the first record at the jump; the
   // corrupt record's own byte was never sent.
   ASSERT_EQ(target.packets.size(), 2u);
