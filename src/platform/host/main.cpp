@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   pc::machine_set_exit_hook(leave);
   std::atexit(restore_everything);
 
-  std::string self = own_path(argv[0]);
+  std::string self = host::program_path(argv[0], own_path(argv[0]));
   std::vector<char*> args(argv, argv + argc);
   if (args.empty()) args.push_back(nullptr);
   args[0] = const_cast<char*>(self.c_str());
