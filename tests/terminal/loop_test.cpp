@@ -23,7 +23,7 @@ TEST_F(TerminalTest, EchoTimeOutAbandonsTheSendWithAMessageThatIsCaptured) {
   capture_on = 1;
   start_send(dir.write("send.txt", "AB"));
   uint32_t start = pctest::ticks();
-  loop([] { return send_active == 0; }, 100);
+  loop_for(60);
   EXPECT_EQ(send_active, 0);
   EXPECT_GT(pctest::ticks() - start, 30u);
   EXPECT_EQ(wire(), "A");
@@ -98,7 +98,7 @@ TEST_F(TerminalTest, EchoTimeOutAcrossTheTickWrap) {
   ASSERT_EQ(serial_open(9600), 0);
   serial_install();
   start_send(dir.write("send.txt", "AB"));
-  loop([] { return send_active == 0; }, 100);
+  loop_for(60);
   EXPECT_EQ(send_active, 0);
   EXPECT_NE(pctest::row_text(1).find("NO RESPONSE FROM TARGET"), std::string::npos);
 }

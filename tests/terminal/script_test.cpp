@@ -28,7 +28,7 @@ TEST_F(ScriptTest, ExitAfterTheDelayOfQuietTicks) {
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_GE(pctest::ticks() - start, 11u);
-  EXPECT_EQ(wire(), std::string("\x13"));
+  EXPECT_TRUE(transmitted(XOFF));
 }
 
 TEST_F(ScriptTest, ExitInCapitalsIsTheSameCommand) {
@@ -130,8 +130,8 @@ TEST_F(ScriptTest, MissingScriptIsReportedOnceAndTheTerminalWorks) {
 
 TEST_F(ScriptTest, KeysAndHotKeysAreDiscardedWhileItRuns) {
   run_script("40: \"x\"\n");
-  pctest::type("abc");
-  pctest::key(keys::F1);
+  type_later("abc", 2);
+  pctest::key(keys::F1, 0, 6);
   loop([] { return wire_has(1); }, 100);
   EXPECT_EQ(wire(), "x");
   EXPECT_EQ(pctest::row_text(1), "");  // no dialog
@@ -140,9 +140,9 @@ TEST_F(ScriptTest, KeysAndHotKeysAreDiscardedWhileItRuns) {
 TEST_F(ScriptTest, KeysDuringAScriptedDownloadKeepItsPacing) {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   dir.write("f.txt", "AB");
-  run_script("1: dnld f.txt\n");
+  run_script("1: dnld f.txt\n300: \"x\"\n");
   loop([] { return wire_has(1); }, 100);
-  pctest::type("z");
+  type_later("z", 1);
   loop_for(10);
   EXPECT_EQ(wire(), "A");  // B still waits for A's echo; z is discarded
   target().send("A");

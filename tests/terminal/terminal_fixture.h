@@ -25,7 +25,7 @@ constexpr uint16_t Y = 0x1579, N = 0x316E;
 }  // namespace keys
 
 class TerminalTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     pctest::reset();
     screen_init();
@@ -55,9 +55,37 @@ class TerminalTest : public ::testing::Test {
     ASSERT_NE(file, nullptr);
     send_file_start(file);
   }
-  static void type_line(const std::string& text) {
-    pctest::type(text);
-    pctest::key(keys::ENTER);
+  // Whether the program wrote the byte to COM1's transmitter (it may not have
+  // reached the far end when the program ends).
+  static bool transmitted(uint8_t byte) {
+    for (const pctest::PortWrite& w : pctest::port_writes()) {
+      if (w.port == 0x3F8 && w.value == byte) return true;
+    }
+    return false;
+  }
+  // The PC keystroke of an ASCII character (US layout).
+  static uint16_t keystroke(char c) {
+    static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+    static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
+    for (int r = 0; r < 4; ++r) {
+      for (int i = 0; rows[r][i]; ++i) {
+        if (rows[r][i] == c || shifted[r][i] == c) return uint16_t((first[r] + i) << 8 | uint8_t(c));
+      }
+    }
+    if (c == ' ') return 0x3920;
+    return uint8_t(c);
+  }
+  // Keys typed a few ticks from now, one a tick apart: keys typed while a
+  // prompt is being drawn are lost, as on the real console.
+  static uint32_t type_later(const std::string& text, uint32_t after = 3) {
+    for (char c : text) pctest::key(keystroke(c), 0, after++);
+    return after;
+  }
+  static uint32_t type_line(const std::string& text, uint32_t after = 3) {
+    after = type_later(text, after);
+    pctest::key(keys::ENTER, 0, after);
+    return after + 1;
   }
 
   TempDir dir;
