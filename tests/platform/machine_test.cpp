@@ -76,6 +76,20 @@ TEST(Idle, WithoutTickReadsAQuietMachineHasNothingToWaitFor) {
   EXPECT_EQ(pctest::now_ns(), 0u);
 }
 
+TEST(Idle, TicksReadBeforeTheLastWaitDoNotKeepWakingTheMachine) {
+  pctest::reset();
+  auto r = pctest::run([] {
+    bios_ticks();
+    for (;;) {
+      uint16_t key;
+      bios_key_status(&key);
+    }
+  });
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.why, pctest::RunStopped::starved);
+  EXPECT_EQ(pctest::ticks(), 1u);
+}
+
 TEST(Idle, EmptyingTheProgramsOwnBufferNeverWaits) {
   pctest::reset();
   // A loop that makes only neutral calls and tick reads, as a ring drain

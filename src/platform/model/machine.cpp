@@ -238,8 +238,9 @@ void enter(Call kind) {
       if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
       if (m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS) {
         idle_wait();
-        m.quiet_device_polls = 0;
-        m.quiet_other_polls = 0;
+        // A fresh spell: the tick boundary wakes the machine again only if
+        // the program still reads the ticks after this wait.
+        start_quiet_spell();
         service_devices();
         pull_keys();
       }
