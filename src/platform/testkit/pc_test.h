@@ -56,7 +56,9 @@ struct RunResult {
 };
 // Runs body (which may never return) until it returns, the program exits,
 // stop() becomes true (checked at every platform call) or limit_ticks of
-// virtual time have passed (0: no limit).
+// virtual time have passed (0: no limit; a run that only ever waits for
+// ticks is still stopped after four hours of virtual time). A run stopped
+// between the program's CLI and STI leaves interrupts as they were before.
 RunResult run(const std::function<void()>& body,
               const std::function<bool()>& stop = nullptr,
               uint32_t limit_ticks = 0);
@@ -65,7 +67,10 @@ RunResult run(const std::function<void()>& body,
 
 uint32_t ticks();               // the BIOS tick count now
 uint64_t now_ns();              // virtual time
-void advance_ns(uint64_t ns);   // moves virtual time on (events on the way happen)
+// Moves virtual time on: the lines and peers play what happens on the way
+// and the UARTs take what has arrived; interrupts come at the program's next
+// platform call.
+void advance_ns(uint64_t ns);
 void advance_ticks(uint32_t n);
 
 // ---- Serial: the far end of COMn's link ---------------------------------------
@@ -106,8 +111,12 @@ size_t uart_pending(uint16_t base);
 
 // Queues a keystroke (scan code high, character low) with the shift flags that
 // hold while it is read; after_ticks delays it from now.
+// Scripted keys enter the BIOS buffer in order, each once it is due and
+// only while the buffer has room, so a long type() is never dropped.
 void key(uint16_t keystroke, uint8_t shift_flags = 0, uint32_t after_ticks = 0);
-void type(const std::string& text);  // ordinary keys with their PC scan codes
+// Ordinary keys with their PC scan codes (US layout); CR and LF are Enter,
+// and control characters are Ctrl-letters with the Ctrl flag.
+void type(const std::string& text);
 void set_shift_flags(uint8_t flags);
 size_t keys_waiting();
 // A host break (SIGINT): delivered through vector 0x23 at the next call.
