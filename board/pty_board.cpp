@@ -164,7 +164,7 @@ void PtyBoard::wait(uint64_t now) {
   if (hung_up_) {
     // A closed slave reports its hang-up at once: look again in a while.
     timespec pause{0, long(CLOSED_POLL_NS)};
-    nanosleep(&pause, nullptr);
+    ppoll(nullptr, 0, &pause, wait_mask_);
     return;
   }
   uint64_t deadline = ~uint64_t(0);
