@@ -29,8 +29,14 @@ def fail(why):
     sys.exit(1)
 
 
+# What a failed check shows besides its text (the pane, say).
+show_on_failure = None
+
+
 def check(condition, why):
     if not condition:
+        if show_on_failure is not None:
+            print(show_on_failure())
         fail(why)
     print("ok: " + why)
 

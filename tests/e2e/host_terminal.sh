@@ -50,6 +50,8 @@ def exit_status():
 
 
 tmux = Tmux("terminal")
+import host_e2e
+host_e2e.show_on_failure = lambda: tmux.tmux("capture-pane", "-p", "-t", "t", check_rc=False)
 try:
     # ---- First run: the board is loaded ----------------------------------------
     run_in_pane(tmux)

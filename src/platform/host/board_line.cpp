@@ -4,6 +4,21 @@
 
 namespace host {
 
+bool BoardLine::can_write() {
+  bool free = link_->can_write();
+  if (free && was_full_) freed_unseen_ = true;
+  was_full_ = !free;
+  return free;
+}
+
+uint64_t BoardLine::next_event_ns() {
+  if (freed_unseen_) {
+    freed_unseen_ = false;
+    return 0;  // at once
+  }
+  return link_->next_event_ns();
+}
+
 const char* BoardLine::describe() {
   char text[96];
   if (bits_ != 0) {

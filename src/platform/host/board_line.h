@@ -20,10 +20,13 @@ class BoardLine : public pc::SerialBackend {
   }
   void set_modem(bool dtr, bool rts) override { link_->set_modem(dtr, rts); }
   size_t read(uint8_t* buffer, size_t max) override { return link_->read(buffer, max); }
-  bool write(uint8_t byte) override { return link_->write(byte); }
-  bool can_write() override { return link_->can_write(); }
+  bool write(uint8_t byte) override {
+    freed_unseen_ = false;
+    return link_->write(byte);
+  }
+  bool can_write() override;
   int poll_fd() override { return link_->poll_fd(); }
-  uint64_t next_event_ns() override { return link_->next_event_ns(); }
+  uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override { link_->tick(now_ns); }
   const char* describe() override;
   void restore() override { link_->restore(); }
@@ -33,6 +36,10 @@ class BoardLine : public pc::SerialBackend {
   pc::SerialBackend* link_;
   uint32_t bits_ = 0;
   std::string description_;
+  // The transmitter was full when last asked and has freed since: a wait
+  // begun now must not miss that (the program is spinning on it).
+  bool was_full_ = false;
+  bool freed_unseen_ = false;
 };
 
 }  // namespace host

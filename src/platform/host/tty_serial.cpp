@@ -123,6 +123,7 @@ bool TtySerial::write(uint8_t byte) {
     if (lost_) retry_if_due(monotonic_ns());
     if (fd_ < 0) return true;  // dropped while the device is away
   }
+  freed_unseen_ = false;
   ssize_t n = ::write(fd_, &byte, 1);
   if (n == 1) return true;
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -142,12 +143,21 @@ bool TtySerial::can_write() {
       lose();
       return true;
     }
-    if (p.revents & POLLOUT) write_blocked_ = false;
+    if (p.revents & POLLOUT) {
+      write_blocked_ = false;
+      freed_unseen_ = true;
+    }
   }
   return !write_blocked_;
 }
 
-uint64_t TtySerial::next_event_ns() { return lost_ ? next_retry_ns_ : pc::NEVER; }
+uint64_t TtySerial::next_event_ns() {
+  if (freed_unseen_) {
+    freed_unseen_ = false;
+    return 0;  // at once
+  }
+  return lost_ ? next_retry_ns_ : pc::NEVER;
+}
 
 void TtySerial::tick(uint64_t) {
   if (lost_) retry_if_due(monotonic_ns());

@@ -67,6 +67,9 @@ class TtySerial : public pc::SerialBackend {
   bool dtr_ = false;
   bool rts_ = false;
   bool write_blocked_ = false;
+  // The device took no more output when last asked and has room since: a
+  // wait begun now must not miss that (the program is spinning on it).
+  bool freed_unseen_ = false;
   bool lost_ = false;
   uint64_t next_retry_ns_ = 0;
   std::string description_;
