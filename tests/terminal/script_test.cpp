@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"1: R\n", "\r"},
                       TextCase{"1: \"a\"\n\n1: \"b\"\n", "a"},         // an empty line ends it
                       TextCase{"1: \"a\"\n; note\n1: \"b\"\n", "a"},  // so does a comment
-                      TextCase{"1:\n1: \"z\"\n", "z"}));              // a line that only waits
+                      TextCase{"1:\n1: \"z\"\n", "z"}),               // a line that only waits
+    [](const ::testing::TestParamInfo<TextCase>& info) { return "line" + std::to_string(info.index); });
 
 TEST_F(ScriptTest, AHundredCharacterLineIsReadAsTwoLines) {
   std::string text = "1: \"" + std::string(74, 'a') + "\"" + std::string(21, 'b') + "\n";
