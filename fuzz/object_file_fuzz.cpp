@@ -1,0 +1,78 @@
+// Any file as FLASH and as BOOT: the scan, the load (the first byte picks
+// the object-file or the Intel HEX reader) and the BOOT stream of the boot
+// sequence. A load that reports success leaves in target memory exactly
+// what the file's records hold; a scan and a load succeed exactly when
+// every record's checksum is right; the stream carries exactly the data
+// bytes of the content records; every file is closed again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fuzz_pc.h"
+#include "loader/boot.h"
+#include "loader/object_file.h"
+#include "program_files.h"
+#include "startup/startup.h"
+
+namespace {
+
+fuzz::FileImage image_of(const fuzz::Bytes& file) {
+  return fuzz::starts_object_file(file) ? fuzz::read_object_image(file) : fuzz::read_hex_image(file);
+}
+
+void load_as_flash(const fuzz::Bytes& file) {
+  fuzz::write_file("FLASH", file.data(), file.size());
+  std::string path = fuzz::sandbox_path("FLASH");
+  fuzz::FileImage expected = image_of(file);
+
+  fuzz::fresh_pc();
+  fuzz::open_line();
+  fuzz::FakeTarget target(true);
+  uint8_t scanned = 0xEE, loaded = 0xEE;
+  pctest::RunResult run = pctest::run([&] {
+    scanned = scan_program_file(path.c_str());
+    fuzz::check(load_file == 0, "the scan closes the file");
+    loaded = load_program_file(path.c_str());
+  }, nullptr, 20000);
+  fuzz::check(!run.stopped && !run.exited, "scan and load end");
+  fuzz::check(load_file == 0, "the load closes the file");
+  fuzz::check(scanned == (expected.sums_right ? 1 : 0), "the scan succeeds when every checksum is right");
+  fuzz::check(loaded == (expected.sums_right ? 1 : 0), "the load succeeds when every checksum is right");
+  fuzz::check(!target.bad_packet, "every packet is whole and sums to 0");
+  if (loaded == 1) fuzz::check(target.memory == expected.memory, "target memory holds the file's data");
+}
+
+void stream_as_boot(const fuzz::Bytes& file) {
+  fuzz::write_file("BOOT", file.data(), file.size());
+  fuzz::FileImage expected = fuzz::read_object_image(file);
+  fuzz::FileImage flash = image_of(file);
+
+  fuzz::fresh_pc();
+  fuzz::open_line();
+  std::string dir = fuzz::sandbox() + "/";
+  std::strcpy(program_dir, dir.c_str());
+  fuzz::FakeTarget target(false);
+  target.boot_length = expected.stream.size();
+  uint16_t result = 0xEEEE;
+  pctest::RunResult run = pctest::run([&] { result = boot_target(); }, nullptr, 20000);
+  fuzz::check(!run.stopped && !run.exited, "the boot ends");
+  pctest::advance_ticks(2);  // the last bytes sent reach the target
+  fuzz::check(load_file == 0, "the boot closes its files");
+  fuzz::check(target.stream == expected.stream, "the BOOT stream is the content records' data");
+  bool whole = expected.sums_right && flash.sums_right;
+  fuzz::check(result == (whole ? 0 : 2), "the boot succeeds when both files are whole");
+  fuzz::check(target.started == whole, "the image is started after a whole boot");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Bytes file(data, data + size);
+  load_as_flash(file);
+  std::remove(fuzz::sandbox_path("FLASH").c_str());
+  fuzz::write_file("FLASH", file.data(), file.size());
+  stream_as_boot(file);
+  return 0;
+}
