@@ -150,8 +150,11 @@ class Tmux:
         self.rows = rows
 
     def tmux(self, *args, check_rc=True):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        env = dict(os.environ, LANG="C.UTF-8")
+        env.pop("LC_ALL", None)
+        result = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=env)
         if check_rc and result.returncode != 0:
             raise RuntimeError("tmux %s: %s" % (" ".join(args), result.stderr))
         return result.stdout
@@ -165,6 +168,10 @@ class Tmux:
         for key in keys:
             self.tmux("send-keys", "-t", "t", key)
             time.sleep(pause)
+
+    def type(self, text, pause=0.25):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+        time.sleep(pause)
 
     def text(self):
         return self.tmux("capture-pane", "-p", "-t", "t")
@@ -183,6 +190,12 @@ class Tmux:
 
     def stop(self):
         self.tmux("kill-server", check_rc=False)
+
+
+def cpu_ticks(pid):
+    """User and system time of a process, in clock ticks."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
 
 
 def need_binaries(board=False):

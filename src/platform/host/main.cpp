@@ -87,7 +87,10 @@ void trouble(int fd) {
 // Without a terminal the user learns of a lost device on stderr; with one,
 // the status line says it.
 void line_changed(host::TtySerial& line, bool lost) {
-  if (curses) return;
+  if (curses) {
+    host::wake_up();  // the next wait returns at once and shows the status
+    return;
+  }
   std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(),
                lost ? "device lost, waiting for it to come back" : "device back");
 }
