@@ -43,8 +43,6 @@ uint64_t monotonic_ns() {
   return uint64_t(t.tv_sec) * NS_PER_SECOND + uint64_t(t.tv_nsec);
 }
 
-uint64_t later(uint64_t a, uint64_t b) { return a > b ? a : b; }
-
 }  // namespace
 
 PtyBoard::~PtyBoard() {
@@ -93,7 +91,6 @@ void PtyBoard::connect(bool connected) {
   if (connected == connected_) return;
   connected_ = connected;
   if (!connected) {
-    input_.clear();
     pending_output_ = -1;
   }
   board_.on_line(speed_, connected, true);
@@ -110,12 +107,14 @@ void PtyBoard::read_input(uint64_t now) {
     if (n > 0) {
       hung_up_ = false;
       if (!connected_) connect(true);
-      if (input_.empty()) next_input_ns_ = later(next_input_ns_, now);
-      input_.append(buffer, size_t(n));
       if (options_.log) {
         std::fwrite(buffer, 1, size_t(n), options_.log);
         std::fflush(options_.log);
       }
+      // Taken as they come: the pace of the bytes towards the board is the
+      // sender's business; a board that took them slower than they were
+      // written would answer late.
+      for (ssize_t i = 0; i < n; i++) board_.on_byte(uint8_t(buffer[i]), now);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -127,16 +126,6 @@ void PtyBoard::read_input(uint64_t now) {
     connect(false);
     return;
   }
-}
-
-void PtyBoard::deliver_input(uint64_t now) {
-  size_t taken = 0;
-  while (taken < input_.size() && (!options_.pace || next_input_ns_ <= now)) {
-    board_.on_byte(uint8_t(input_[taken++]), now);
-    next_input_ns_ += character_ns();
-  }
-  input_.erase(0, taken);
-  if (input_.empty()) next_input_ns_ = later(next_input_ns_, now);
 }
 
 void PtyBoard::send_output(uint64_t now) {
@@ -168,8 +157,7 @@ void PtyBoard::wait(uint64_t now) {
     return;
   }
   uint64_t deadline = ~uint64_t(0);
-  if (!input_.empty()) deadline = next_input_ns_;
-  if (output_due_) deadline = std::min(deadline, next_output_ns_);
+  if (output_due_) deadline = next_output_ns_;
   pollfd fd{master_, short(POLLIN | (pending_output_ >= 0 ? POLLOUT : 0)), 0};
   timespec timeout{0, 0};
   timespec* limit = nullptr;
@@ -188,7 +176,6 @@ void PtyBoard::run(const volatile std::sig_atomic_t* stop, const sigset_t* wait_
     uint64_t now = monotonic_ns();
     check_speed();
     read_input(now);
-    deliver_input(now);
     send_output(now);
     wait(monotonic_ns());
   }

@@ -1,6 +1,7 @@
-// Runs a simulated board on a pseudo-terminal at real time: bytes go out
-// and are taken in one character time (10 bits at the speed the slave's
-// termios holds) after another, or as fast as they come when unpaced.
+// Runs a simulated board on a pseudo-terminal at real time: its bytes go
+// out one character time (10 bits at the speed the slave's termios holds)
+// after another, or as fast as the pty takes them when unpaced; what the
+// other side writes reaches the board at once.
 // When the program on the slave side closes it, the board resets (as a
 // board that resets on DTR) and waits for the next open.
 #ifndef TARVIK_BOARD_PTY_BOARD_H
@@ -35,7 +36,6 @@ class PtyBoard {
 
  private:
   void read_input(uint64_t now);
-  void deliver_input(uint64_t now);
   void send_output(uint64_t now);
   void check_speed();
   void connect(bool connected);
@@ -50,9 +50,7 @@ class PtyBoard {
   bool hung_up_ = false;      // the slave was closed and is not open again
   bool output_due_ = false;   // pacing holds output that may be waiting
   uint32_t speed_ = 9600;
-  std::string input_;             // received, not yet taken by the board
   int pending_output_ = -1;       // a byte the pty could not take yet
-  uint64_t next_input_ns_ = 0;    // when the board may take the next byte
   uint64_t next_output_ns_ = 0;   // when the next byte may go out
 };
 
