@@ -49,11 +49,11 @@ def checked(packet):
     return bytes(packet) + bytes([(-sum(packet)) & 0xFF])
 
 class Line:
-    def __init__(self):
+    def __init__(self, speed=termios.B115200):
         self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(self.fd)
         attrs = termios.tcgetattr(self.fd)
-        attrs[4] = attrs[5] = termios.B115200
+        attrs[4] = attrs[5] = speed
         termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
     def send(self, data):
         os.write(self.fd, bytes(data))
@@ -105,12 +105,12 @@ expect("write", line.read(len(answer)), answer)
 line.close()
 
 # Closing the slave resets the board: the loader answers again, and the
-# monitor finds the utilities still in memory.
+# monitor finds the utilities still in memory. At 9600 baud the stream
+# would take a second on a wire; written at once, it is answered at once.
 time.sleep(0.2)
-line = Line()
+line = Line(termios.B9600)
 line.send([0x00]); expect("identification after the close", line.read(1), b"\x55")
-line.send(boot); time.sleep(0.1)
-line.send([0x30]); expect("greeting after the close", line.read(1), b"\xaa")
+line.send(boot + b"\x30"); expect("greeting after the close", line.read(1, 0.5), b"\xaa")
 expect("memory kept", range_checksum(line, low, len(image)), image_sum)
 line.close()
 PY
