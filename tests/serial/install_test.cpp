@@ -22,6 +22,12 @@ Writes writes() {
 
 void previous_handler() {}
 
+bool last_write_is_end_of_interrupt() {
+  const std::vector<pctest::PortWrite>& w = pctest::port_writes();
+  return !w.empty() && w.back().port == 0x20 && w.back().value == 0x20;
+}
+
+
 struct WiringCase {
   uint8_t com;
   uint16_t base;
@@ -41,24 +47,27 @@ TEST(ReceiveInstall, HooksTheLinesVectorAndMaskAndGivesThemBack) {
     ASSERT_EQ(serial_open(9600), LINE_OK);
     set_vector(c.vector, previous_handler);
     port_out(0x21, 0xB8);  // some other IRQs open, this one masked
+    // A byte already waits: its interrupt must not come before the last
+    // register write.
+    pctest::peer(c.com).send("h");
+    let_line_run([&c] { return pctest::uart_pending(c.base) == 1; });
     pctest::clear_port_writes();
 
     serial_install();
     EXPECT_EQ(pctest::vector(c.vector), reinterpret_cast<void*>(&rx_isr));
     EXPECT_EQ(pctest::pic_mask(), uint8_t(0xB8 & ~c.mask_bit));
+    let_line_run(last_write_is_end_of_interrupt);
+    EXPECT_EQ(held(), 1);
     uint16_t b = c.base;
     EXPECT_EQ(writes(), (Writes{{0x21, uint8_t(0xB8 & ~c.mask_bit)},
                                 {uint16_t(b + 3), 0x03},
                                 {uint16_t(b + 4), 0x0B},
                                 {uint16_t(b + 1), 0x01},
-                                {uint16_t(b + 3), 0x03}}));
+                                {uint16_t(b + 3), 0x03},
+                                {0x20, 0x20}}));
     EXPECT_TRUE(pctest::peer(c.com).dtr());
     EXPECT_TRUE(pctest::peer(c.com).rts());
-
-    pctest::peer(c.com).send("hi");
-    let_line_run([] { return held() == 2; });
     EXPECT_EQ(serial_get(), 'h');
-    EXPECT_EQ(serial_get(), 'i');
 
     pctest::clear_port_writes();
     serial_remove();
@@ -81,11 +90,6 @@ TEST_F(SerialTest, AfterRemoveBytesStayInTheUart) {
   idle_for(5);
   EXPECT_EQ(held(), 0);
   EXPECT_EQ(pctest::uart_pending(0x3F8), 1u);
-}
-
-bool last_write_is_end_of_interrupt() {
-  const std::vector<pctest::PortWrite>& w = pctest::port_writes();
-  return !w.empty() && w.back().port == 0x20 && w.back().value == 0x20;
 }
 
 TEST_F(SerialTest, EveryInterruptEndsWithEndOfInterrupt) {
