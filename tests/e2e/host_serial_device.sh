@@ -75,6 +75,15 @@ message = program.stderr.read().decode()
 check("COM1 %s: not found" % os.path.join(work, "missing") in message, "a missing device is named")
 check("COM2 /dev/null: not a serial device" in message, "a non-tty is refused")
 
+device = Device(link)
+program = start([], {"TARVIK_COM1": link, "TARVIK_COM2": link})
+check(wait_until(lambda: b"\x00" in device.seen()), "COM1 has the device")
+program.send_signal(signal.SIGTERM)
+ended(program)
+message = program.stderr.read().decode()
+check("COM2 %s: already used by COM1" % link in message, "one device behind two ports is refused")
+device.close()
+
 # ---- A device that vanishes and comes back -------------------------------------
 log_path = os.path.join(work, "vanish.log")
 device = Device(link)

@@ -7,7 +7,7 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, re, signal, time
+import os, re, signal, subprocess, time
 from host_e2e import *
 
 need_binaries()
@@ -121,6 +121,15 @@ try:
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 20), "the second run comes up")
     check("Loading Flash-Utilities" not in tmux.text(), "without loading them again")
     pid = int(open(os.path.join(work, "pid")).read())
+    pane_tty = tmux.tmux("list-panes", "-t", "t", "-F", "#{pane_tty}").strip()
+    settings = lambda: subprocess.run(["stty", "-F", pane_tty, "-g"], stdout=subprocess.PIPE,
+                                      text=True).stdout
+    os.kill(pid, signal.SIGTSTP)
+    check(wait_until(lambda: settings() == open(os.path.join(work, "before")).read()),
+          "stopped (SIGTSTP), the program leaves the terminal as it found it")
+    os.kill(pid, signal.SIGCONT)
+    check(tmux.shows("TARVIK SIM FLASH UTILITIES"), "continued, it draws its screen again")
+    check(settings() != open(os.path.join(work, "before")).read(), "and takes the terminal back")
     os.kill(pid, signal.SIGINT)  # this machine's Ctrl-Break
     time.sleep(0.5)
     check(not finished(), "SIGINT (Ctrl-Break) does not end the program")

@@ -69,3 +69,19 @@ TEST(SimState, ParentFoldersAreMade) {
 }
 
 }  // namespace
+
+#include <cerrno>
+
+#include "platform/host/tty_serial.h"
+
+namespace {
+
+TEST(OpenFailure, TheReasonAsTheUserShouldReadIt) {
+  EXPECT_EQ(host::open_failure_text(ENOENT, "/dev/ttyUSB0"), "not found");
+  std::string denied = host::open_failure_text(EACCES, "/dev/ttyUSB0");
+  EXPECT_EQ(denied.rfind("permission denied", 0), 0u);
+  EXPECT_NE(denied.find("dialout"), std::string::npos);
+  EXPECT_EQ(host::open_failure_text(EBUSY, "/nonexistent"), "busy: another program has it open");
+}
+
+}  // namespace

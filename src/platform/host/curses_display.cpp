@@ -85,13 +85,16 @@ short pair_number(int index) {
 CursesDisplay::~CursesDisplay() { restore(); }
 
 bool CursesDisplay::start() {
+  // The terminal's settings as found, from the descriptor curses sets.
   termios found;
-  bool have_found = tcgetattr(0, &found) == 0;
+  int terminal_fd = isatty(1) ? 1 : 0;
+  bool have_found = tcgetattr(terminal_fd, &found) == 0;
   utf8_ = choose_locale();
   terminal_screen = newterm(nullptr, stdout, stdin);
   if (!terminal_screen) return false;
   set_term(terminal_screen);
-  if (have_found) crash_restore_add(0, found);
+  if (have_found) crash_restore_add(terminal_fd, found);
+  terminal_fd_ = terminal_fd;
   crash_restore_text(curses_exit_sequence().c_str());
   raw();
   noecho();
@@ -168,6 +171,11 @@ void CursesDisplay::draw_too_small(int rows, int columns) {
 void CursesDisplay::present(const pc::ScreenView& screen) {
   if (!active_) return;
   bool redraw = false;
+  if (take_continued()) {
+    curses_enter_again();
+    cursor_state_ = -1;
+    redraw = true;
+  }
   if (take_resize()) {
     winsize size;
     if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -241,7 +249,7 @@ void CursesDisplay::restore() {
   curs_set(1);
   endwin();
   crash_restore_text("");
-  crash_restore_remove(0);
+  crash_restore_remove(terminal_fd_);
 }
 
 }  // namespace host

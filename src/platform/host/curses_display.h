@@ -41,6 +41,7 @@ class CursesDisplay : public pc::DisplayBackend {
   void draw_too_small(int rows, int columns);
 
   bool active_ = false;
+  int terminal_fd_ = 1;
   bool utf8_ = false;
   int colour_mode_ = 0;  // 0 none, 8 colours with bold for intensity, 16 colours
   StatusSource status_source_ = nullptr;

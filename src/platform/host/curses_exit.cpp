@@ -16,4 +16,11 @@ std::string curses_exit_sequence() {
   return text;
 }
 
+void curses_enter_again() {
+  reset_prog_mode();
+  const char* cap = tigetstr("smcup");
+  if (cap && cap != reinterpret_cast<const char*>(-1)) putp(cap);
+  clearok(curscr, TRUE);
+}
+
 }  // namespace host

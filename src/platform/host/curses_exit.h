@@ -9,6 +9,8 @@ namespace host {
 
 // Valid once the terminal has been set up.
 std::string curses_exit_sequence();
+// Back into the full-screen mode after the exit sequence was written.
+void curses_enter_again();
 
 }  // namespace host
 

@@ -15,6 +15,7 @@ namespace {
 
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resize_pending = 0;
+volatile sig_atomic_t continued = 0;
 std::atomic<int> end_requests{0};
 
 struct SavedTerminal {
@@ -26,14 +27,15 @@ SavedTerminal saved[SAVED_MAX];
 char leave_text[128];
 std::atomic<size_t> leave_length{0};
 
-void restore_terminals() {
+// The host terminal, and with all_devices the serial devices too.
+void restore_terminals(bool all_devices = true) {
   size_t length = leave_length.load();
   if (length > 0 && write(1, leave_text, length) < 0) {
     // nothing more can be done from here
   }
   for (SavedTerminal& s : saved) {
     int fd = s.fd.load();
-    if (fd >= 0) tcsetattr(fd, TCSANOW, &s.settings);
+    if (fd >= 0 && (all_devices || fd <= 2)) tcsetattr(fd, TCSANOW, &s.settings);
   }
 }
 
@@ -56,6 +58,16 @@ void on_end(int) {
 void on_resize(int) {
   resize_pending = 1;
   wake_up();
+}
+
+void on_stop(int) {
+  int saved_errno = errno;
+  restore_terminals(false);  // the serial devices keep their line settings
+  raise(SIGSTOP);             // here until continued
+  continued = 1;
+  resize_pending = 1;
+  wake_up();
+  errno = saved_errno;
 }
 
 void on_crash(int number) {
@@ -83,6 +95,7 @@ void signals_install() {
   handle(SIGTERM, on_end, SA_RESTART);
   handle(SIGHUP, on_end, SA_RESTART);
   handle(SIGWINCH, on_resize, SA_RESTART);
+  handle(SIGTSTP, on_stop, SA_RESTART);
   handle(SIGPIPE, SIG_IGN, 0);
   for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(number, on_crash, SA_RESETHAND | SA_NODEFER);
@@ -104,6 +117,12 @@ void wake_up() {
     // the pipe is full: a wake-up is pending anyway
   }
   errno = saved_errno;
+}
+
+bool take_continued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
 }
 
 bool take_resize() {

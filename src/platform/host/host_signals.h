@@ -1,7 +1,8 @@
 // Host signals and the wake-up of an idle machine. SIGINT is this machine's
 // Ctrl-Break, SIGTERM and SIGHUP end the program cleanly, SIGWINCH asks for
-// a redraw; each also wakes the clock's wait. A crash signal puts the host
-// terminal and the serial devices back before the process dies.
+// a redraw, SIGTSTP stops with the terminal put back; each also wakes the
+// clock's wait. A crash signal puts the host terminal and the serial
+// devices back before the process dies.
 #ifndef TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
 #define TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
 
@@ -20,6 +21,9 @@ void wake_up();
 
 // True once after each change of the host terminal's size.
 bool take_resize();
+// True once after the process was stopped (SIGTSTP: the terminal is put
+// back first) and continued: the terminal must be taken over again.
+bool take_continued();
 
 // Terminal settings to put back when the process dies of a signal, with the
 // bytes that leave the full-screen mode (written to fd 1 first). Kept in

@@ -95,12 +95,18 @@ void line_changed(host::TtySerial& line, bool lost) {
                lost ? "device lost, waiting for it to come back" : "device back");
 }
 
+void make_stdin_raw();
+
 void after_wait() {
-  if (curses) curses->present(pc::machine_screen());
+  if (curses) {
+    curses->present(pc::machine_screen());
+  } else if (stdin_raw && host::take_continued()) {
+    make_stdin_raw();  // stopped and continued: the terminal was put back
+  }
 }
 
 void make_stdin_raw() {
-  if (tcgetattr(0, &stdin_found) != 0) return;
+  if (!stdin_raw && tcgetattr(0, &stdin_found) != 0) return;
   termios raw = stdin_found;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -142,7 +148,27 @@ void attach_board(int com, pc::MachineConfig&) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], lines[com - 1]);
 }
 
+// The earlier port that already has the device at path, or 0.
+int port_with_device(const std::string& path) {
+  char* wanted = realpath(path.c_str(), nullptr);
+  int found = 0;
+  for (int i = 0; wanted && i < 4 && !found; ++i) {
+    if (!devices[i]) continue;
+    char* other = realpath(devices[i]->path().c_str(), nullptr);
+    if (other && std::strcmp(other, wanted) == 0) found = i + 1;
+    std::free(other);
+  }
+  std::free(wanted);
+  return found;
+}
+
 void attach_device(int com, const std::string& path) {
+  if (int other = port_with_device(path)) {
+    port_problems[com - 1] = "COM" + std::to_string(com) + " " + path + ": already used by COM" +
+                             std::to_string(other);
+    pc::machine_set_serial(com, 0, nullptr);
+    return;
+  }
   host::TtySerial* device = new host::TtySerial(com, path);
   std::string reason;
   if (!device->open_device(&reason)) {
