@@ -1,0 +1,44 @@
+#!/bin/sh
+# Runs a tarvik script unattended, as a CI job does, and fails the job when
+# the session went wrong. tarvik itself always ends with status 0, so the
+# verdict comes from what it printed.
+#
+#   ci-run.sh SCRIPT [EXPECTED-TEXT]
+#
+# Environment: TARVIK_COM1 (the board's device; unset: the built-in board),
+# TARVIK (the program to start: a board folder's link, default tarvik),
+# BAUD (default 9600), LOG (default session.log), TIMEOUT (seconds, 300).
+set -eu
+script=${1:?usage: ci-run.sh SCRIPT [EXPECTED-TEXT]}
+expected=${2:-}
+log=${LOG:-session.log}
+
+if [ ! -f "$script" ]; then
+  echo "ci-run: no script $script" >&2
+  exit 2
+fi
+
+# No terminal: tarvik prints plain lines and reads no keys. The time limit
+# ends a session whose script never reaches its exit line.
+status=0
+timeout "${TIMEOUT:-300}" "${TARVIK:-tarvik}" "B(${BAUD:-9600})" "S($script)" \
+  </dev/null >"$log" 2>&1 || status=$?
+if [ "$status" -eq 124 ]; then
+  echo "ci-run: the session did not end within ${TIMEOUT:-300} s" >&2
+  exit 1
+fi
+if grep -q '^tarvik: ' "$log"; then
+  echo "ci-run: the serial device is not usable:" >&2
+  grep '^tarvik: ' "$log" >&2
+  exit 1
+fi
+if grep -q '++++' "$log"; then
+  echo "ci-run: tarvik reported an error:" >&2
+  grep '++++' "$log" >&2
+  exit 1
+fi
+if [ -n "$expected" ] && ! grep -qF -- "$expected" "$log"; then
+  echo "ci-run: \"$expected\" is not in $log" >&2
+  exit 1
+fi
+echo "ci-run: $script done, session in $log"
