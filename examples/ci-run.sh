@@ -6,7 +6,7 @@
 #   ci-run.sh SCRIPT [EXPECTED-TEXT]
 #
 # Environment: TARVIK_COM1 (the board's device; unset: the built-in board),
-# TARVIK (the program to start: a board folder's link, default tarvik),
+# TARVIK_PROGRAM (the program to start: a board folder's link; tarvik),
 # BAUD (default 9600), LOG (default session.log), TIMEOUT (seconds, 300).
 set -eu
 script=${1:?usage: ci-run.sh SCRIPT [EXPECTED-TEXT]}
@@ -21,10 +21,15 @@ fi
 # No terminal: tarvik prints plain lines and reads no keys. The time limit
 # ends a session whose script never reaches its exit line.
 status=0
-timeout "${TIMEOUT:-300}" "${TARVIK:-tarvik}" "B(${BAUD:-9600})" "S($script)" \
+timeout "${TIMEOUT:-300}" "${TARVIK_PROGRAM:-tarvik}" "B(${BAUD:-9600})" "S($script)" \
   </dev/null >"$log" 2>&1 || status=$?
 if [ "$status" -eq 124 ]; then
   echo "ci-run: the session did not end within ${TIMEOUT:-300} s" >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then  # tarvik itself ends with 0: it did not run
+  echo "ci-run: ${TARVIK_PROGRAM:-tarvik} did not run (status $status):" >&2
+  tail -n 5 "$log" >&2
   exit 1
 fi
 if grep -q '^tarvik: ' "$log"; then
