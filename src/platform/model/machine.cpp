@@ -148,7 +148,8 @@ void idle_wait() {
     }
   }
   if (m.keys != nullptr) {
-    if (m.keys->poll_fd() >= 0) read_fds.push_back(m.keys->poll_fd());
+    bool room = m.keyboard.count < KEY_BUFFER_SIZE;
+    if (room && m.keys->poll_fd() >= 0) read_fds.push_back(m.keys->poll_fd());
     uint64_t next = m.keys->next_event_ns();
     if (next < deadline) deadline = next;
   }
@@ -188,8 +189,12 @@ void service_devices() {
 void pull_keys() {
   Machine& m = the_machine;
   if (m.keys == nullptr) return;
+  // Keys wait on the host side while the BIOS buffer is full, so a pasted
+  // text longer than the buffer is not cut.
   Keystroke key{};
-  while (m.keys->poll(&key.code, &key.shift_flags)) m.keyboard.push(key);
+  while (m.keyboard.count < KEY_BUFFER_SIZE && m.keys->poll(&key.code, &key.shift_flags)) {
+    m.keyboard.push(key);
+  }
 }
 
 void present_screen() {

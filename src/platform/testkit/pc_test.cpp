@@ -48,7 +48,12 @@ struct ScriptedKey {
 class ScriptedKeys : public pc::KeyBackend {
  public:
   bool poll(uint16_t* keystroke, uint8_t* shift_flags) override;
-  uint64_t next_event_ns() override { return queue.empty() ? NEVER : queue.front().due_ns; }
+  // A due key that finds the BIOS buffer full waits for the program to take
+  // one; until then it is no event for the clock to wait for.
+  uint64_t next_event_ns() override {
+    if (queue.empty() || pc::model::machine().keyboard.count >= pc::model::KEY_BUFFER_SIZE) return NEVER;
+    return queue.front().due_ns;
+  }
   std::deque<ScriptedKey> queue;
 };
 
