@@ -51,8 +51,8 @@ uint8_t serial_get() {
 }
 
 uint8_t serial_wait() {
-  // The sum wraps at 65536 while the tick count has not, as on the
-  // original line: close to the wrap the time-out strikes at once.
+  // The sum is taken modulo 65536 and compared, not the interval: when the
+  // sum wraps before the tick count does, the time-out strikes at once.
   if (uint16_t(last_rx_tick + RX_TIMEOUT_TICKS) < tick_count()) rx_timeout = 1;
   disable_interrupts();
   uint8_t result = (!ring_empty() || rx_timeout) ? 1 : uart_data_ready();
