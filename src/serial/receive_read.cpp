@@ -51,9 +51,11 @@ uint8_t serial_get() {
 }
 
 uint8_t serial_wait() {
-  // The sum is taken modulo 65536 and compared, not the interval: when the
-  // sum wraps before the tick count does, the time-out strikes at once.
-  if (uint16_t(last_rx_tick + RX_TIMEOUT_TICKS) < tick_count()) rx_timeout = 1;
+  // The 16-bit interval since the last byte is compared, so the time-out
+  // strikes after 10 ticks wherever the count stands: comparing the sum
+  // last + 10 with the count would strike at once when the sum wraps, and
+  // never when it is exactly 65535.
+  if (uint16_t(tick_count() - last_rx_tick) > RX_TIMEOUT_TICKS) rx_timeout = 1;
   disable_interrupts();
   uint8_t result = (!ring_empty() || rx_timeout) ? 1 : uart_data_ready();
   enable_interrupts();

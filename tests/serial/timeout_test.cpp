@@ -28,16 +28,17 @@ struct TimeoutCase {
   uint8_t strikes;
 };
 
-TEST(ReceiveTimeout, StrikesWhenLastTickPlusTenIsBelowTheTickCount) {
+TEST(ReceiveTimeout, StrikesAfterTenTicksWhereverTheCountStands) {
   const TimeoutCase cases[] = {
       {"10 ticks are allowed", 1000, 10, 0},
       {"the 11th strikes", 1000, 11, 1},
       {"just below the wrap, 10 ticks", 65520, 10, 0},
       {"just below the wrap, 11 ticks", 65520, 11, 1},
-      {"the sum wraps first: at once", 65530, 0, 1},
-      {"the sum wraps first: a tick later", 65530, 1, 1},
-      {"the sum is 65535: not at once", 65525, 0, 0},
-      {"the sum is 65535: no tick count is above it", 65525, 11, 0},
+      {"across the wrap: not at once", 65530, 0, 0},
+      {"across the wrap: 10 ticks", 65530, 10, 0},
+      {"across the wrap: the 11th strikes", 65530, 11, 1},
+      {"last + 10 is 65535: 10 ticks", 65525, 10, 0},
+      {"last + 10 is 65535: the 11th still strikes", 65525, 11, 1},
       {"both wrapped, 10 ticks", 65535, 10, 0},
       {"both wrapped, 11 ticks", 65535, 11, 1},
   };
