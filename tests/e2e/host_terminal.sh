@@ -60,8 +60,7 @@ try:
     lines = tmux.lines()
     status = lines[25]
     check("COM1 built-in board 57600 8N1" in status, "the status line names port, device, speed")
-    check("no TARVIK_COMn set" in status and "TARVIK_COM1=/dev/ttyUSB0" in status,
-          "and how to use a real board")
+    check("a real board: TARVIK_COM1=/dev/ttyUSB0" in status, "and how to use a real board")
 
     # ---- Keys ---------------------------------------------------------------------
     tmux.keys("k", "e", "y", "s", "Enter")

@@ -92,6 +92,24 @@ try:
     check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10), "F1 and y leave")
     err = open(os.path.join(work, "err")).read()
     check(("COM2 %s: not found" % missing) in err, "the port that did not open is told again on stderr")
+    tmux.stop()
+
+    # ---- A terminal that cannot address the cursor: plain lines, keys still read --------
+    for name in ("rc", "pid"):
+        os.unlink(os.path.join(work, name))
+    with open(wrapper, "w") as f:
+        f.write("cd %s\nstty -g > before\n" % work)
+        f.write("env TERM=dumb TARVIK_COM1=%s %s\n" % (link, TARVIK))
+        f.write("echo $? > rc\nstty -g > after\nsleep 600\n")
+    tmux.start("bash " + wrapper)
+    check(tmux.shows("cannot be driven; plain output"), "TERM=dumb gets plain output")
+    check(tmux.shows("USING COM1: AT 9600 BAUD"), "with the screen's lines")
+    time.sleep(1.5)  # the silent board: the boot gives up
+    tmux.keys("F1")
+    tmux.keys("y")
+    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10), "F1 and y leave")
+    check(open(os.path.join(work, "before")).read() == open(os.path.join(work, "after")).read(),
+          "the terminal is as it was")
 finally:
     tmux.stop()
 print("all passed")

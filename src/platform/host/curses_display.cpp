@@ -93,6 +93,12 @@ bool CursesDisplay::start() {
   terminal_screen = newterm(nullptr, stdout, stdin);
   if (!terminal_screen) return false;
   set_term(terminal_screen);
+  if (!curses_can_address()) {
+    endwin();
+    delscreen(terminal_screen);
+    terminal_screen = nullptr;
+    return false;
+  }
   if (have_found) crash_restore_add(terminal_fd, found);
   terminal_fd_ = terminal_fd;
   crash_restore_text(curses_exit_sequence().c_str());

@@ -16,6 +16,11 @@ std::string curses_exit_sequence() {
   return text;
 }
 
+bool curses_can_address() {
+  const char* cap = tigetstr("cup");
+  return cap && cap != reinterpret_cast<const char*>(-1);
+}
+
 void curses_enter_again() {
   reset_prog_mode();
   const char* cap = tigetstr("smcup");

@@ -9,6 +9,8 @@ namespace host {
 
 // Valid once the terminal has been set up.
 std::string curses_exit_sequence();
+// The terminal can put the cursor anywhere (a "dumb" one cannot).
+bool curses_can_address();
 // Back into the full-screen mode after the exit sequence was written.
 void curses_enter_again();
 

@@ -74,7 +74,7 @@ std::string status_text() {
   for (int i = 0; i < 4; ++i)
     if (i != com - 1 && !port_problems[i].empty()) text += "  |  " + port_problems[i];
   if (board_by_default)
-    text += "  |  no TARVIK_COMn set: TARVIK_COM1=/dev/ttyUSB0 uses a real board";
+    text += "  |  a real board: TARVIK_COM1=/dev/ttyUSB0";
   return text;
 }
 
