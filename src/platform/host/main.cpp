@@ -138,7 +138,7 @@ void restore_everything() {
   _exit(status);
 }
 
-void attach_board(int com, pc::MachineConfig&) {
+void attach_board(int com) {
   board::BoardConfig config;
   config.state_file = host::sim_state_path(com, host_env);
   if (!config.state_file.empty() && !host::make_parent_folders(config.state_file))
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   board_by_default = plan.board_by_default;
   for (int com = 1; com <= 4; ++com) {
     const host::PortChoice& choice = plan.ports[com - 1];
-    if (choice.kind == host::PortChoice::board) attach_board(com, config);
+    if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
   }
 
