@@ -42,7 +42,7 @@ TEST(PortPlan, DevicesAndBoardsAsNamed) {
 TEST(SimState, WhereTheBoardKeepsItsMemory) {
   environment = {{"HOME", "/home/u"}};
   EXPECT_EQ(host::sim_state_path(1, lookup), "/home/u/.local/state/tarvik/sim-board.state");
-  EXPECT_EQ(host::sim_state_path(2, lookup), "/home/u/.local/state/tarvik/sim-board-com2.state");
+  EXPECT_EQ(host::sim_state_path(2, lookup), "/home/u/.local/state/tarvik/sim-board.state.com2");
   environment = {{"HOME", "/home/u"}, {"XDG_STATE_HOME", "/var/x"}};
   EXPECT_EQ(host::sim_state_path(1, lookup), "/var/x/tarvik/sim-board.state");
   environment = {{"HOME", "/home/u"}, {"XDG_STATE_HOME", "relative"}};  // not absolute: ignored

@@ -39,16 +39,14 @@ std::string sim_state_path(int com, EnvLookup env) {
   const char* home = env("HOME");
   if (given && *given) {
     path = given;
-    return com == 1 ? path : path + ".com" + std::to_string(com);
-  }
-  if (xdg && *xdg == '/') {
-    path = std::string(xdg) + "/tarvik/";
+  } else if (xdg && *xdg == '/') {
+    path = std::string(xdg) + "/tarvik/sim-board.state";
   } else if (home && *home) {
-    path = std::string(home) + "/.local/state/tarvik/";
+    path = std::string(home) + "/.local/state/tarvik/sim-board.state";
   } else {
     return "";
   }
-  return path + (com == 1 ? "sim-board.state" : "sim-board-com" + std::to_string(com) + ".state");
+  return com == 1 ? path : path + ".com" + std::to_string(com);
 }
 
 std::string program_path(const char* started_as, const std::string& exe) {

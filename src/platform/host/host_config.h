@@ -28,7 +28,7 @@ PortPlan plan_ports(EnvLookup env);
 
 // Where the board of COMn keeps its memory between runs: TARVIK_SIM_STATE,
 // else $XDG_STATE_HOME/tarvik/, else ~/.local/state/tarvik/; "" when there
-// is no home to keep it in (memory only). COM2..4 add their number.
+// is no home to keep it in (memory only). COM2..4 add ".comN".
 std::string sim_state_path(int com, EnvLookup env);
 
 // The path the program counts as its own; BOOT and FLASH are opened in its
