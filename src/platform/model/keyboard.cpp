@@ -75,8 +75,12 @@ uint16_t bios_key_read() {
 
 uint8_t bios_key_status(uint16_t* keystroke) {
   enter(Call::device_poll);
-  pull_keys();
-  const Keyboard& keyboard = machine().keyboard;
+  Machine& m = machine();
+  if (m.keys_due) {
+    m.keys_due = false;
+    pull_keys();
+  }
+  const Keyboard& keyboard = m.keyboard;
   if (keyboard.count == 0) return 0;
   if (keystroke != nullptr) *keystroke = as_read(keyboard.buffer[keyboard.head].code);
   return 1;

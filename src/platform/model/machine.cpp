@@ -31,6 +31,14 @@ constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
 constexpr uint32_t PRESENT_CHECK_CALLS = 64;
 constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
+// Calls between two looks at the clock, and the time that must pass before
+// the lines and keys are serviced again while the program is busy: a
+// received byte costs the program about fifteen calls, and 50 us is under a
+// third of a character at the fastest line speed. A program that polls with
+// nothing new is serviced at once by the idle wait.
+constexpr uint32_t SERVICE_CHECK_CALLS = 64;
+constexpr uint64_t SERVICE_GRAIN_NS = 50'000;
+
 // 1193182 / 65536 ticks a second: ticks = ns * 596591 / (32768 * 10^9).
 constexpr uint64_t TICK_NUMERATOR = 596591;
 constexpr uint64_t TICK_DENOMINATOR = 32768ull * 1'000'000'000ull;
@@ -67,24 +75,17 @@ void call_handler(InterruptHandler handler) {
   m.interrupts_enabled = saved_flag;
 }
 
-bool irq_asserted(int irq) {
-  for (const Uart& uart : machine().uarts) {
-    if (uart.irq() == irq && uart.interrupt_asserted()) return true;
-  }
-  return false;
-}
-
 // The 8259: an asserted, unmasked IRQ with no IRQ of equal or higher
 // priority in service, and no handler of its own still running.
-void deliver_interrupts() {
+[[gnu::noinline]] void deliver_interrupts() {
   Machine& m = machine();
-  for (int irq : {3, 4}) {
+  for (int irq = 3; irq <= 4; ++irq) {
     if (!m.interrupts_enabled) return;
     uint8_t bit = uint8_t(1u << irq);
     if (m.pic_mask & bit) continue;
     if (m.in_service & uint8_t((bit << 1) - 1)) continue;
     if (m.irq_running & bit) continue;
-    if (!irq_asserted(irq)) continue;
+    if (!(m.irq_lines & bit)) continue;
     InterruptHandler handler = m.vectors[size_t(0x08 + irq)];
     if (handler == nullptr) continue;
     m.in_service |= bit;
@@ -102,7 +103,7 @@ void deliver_interrupts() {
   }
 }
 
-void deliver_break_and_exit() {
+[[gnu::noinline]] void deliver_break_and_exit() {
   Machine& m = machine();
   if (m.handler_depth > 0) return;  // from the main line only
   if (exit_requested) {
@@ -168,21 +169,38 @@ void start_quiet_spell() {
   m.ticks_read_in_spell = false;
 }
 
-void present_now_and_then() {
+// Every SERVICE_CHECK_CALLS calls: the clock is read, and the devices are
+// serviced when it has moved on by the grain since they last were.
+bool service_due() {
   Machine& m = machine();
-  if (++m.calls_since_present_check < PRESENT_CHECK_CALLS) return;
-  m.calls_since_present_check = 0;
-  if (m.display == nullptr || m.screen.version == m.presented_version) return;
-  if (now_ns() - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
+  m.service_countdown = SERVICE_CHECK_CALLS - 1;
+  uint64_t now = now_ns();
+  m.clock_seen_ns = now;
+  if (!m.service_forced && now - m.last_service_ns < SERVICE_GRAIN_NS) return false;
+  m.service_forced = false;
+  m.last_service_ns = now;
+  m.keys_due = true;
+  return true;
 }
 
 }  // namespace
 
 Machine& machine() { return the_machine; }
 
+void devices_changed() { the_machine.service_forced = true; }
+
+void update_irq_lines() {
+  uint8_t lines = 0;
+  for (const Uart& uart : the_machine.uarts) {
+    if (uart.interrupt_asserted()) lines = uint8_t(lines | (1u << uart.irq()));
+  }
+  the_machine.irq_lines = lines;
+}
+
 uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
 
 void service_devices() {
+  the_machine.clock_seen_ns = now_ns();
   for (Uart& uart : the_machine.uarts) uart.service();
 }
 
@@ -218,41 +236,70 @@ uint32_t tick_count_now() {
   return uint32_t(m.start_tick + elapsed);
 }
 
+// The BIOS count as the timer interrupt keeps it: brought up to date with
+// the clock as the machine last read it (every few calls, after every wait
+// and every device service), so reading it costs no host clock.
+uint32_t tick_count_seen() {
+  Machine& m = the_machine;
+  if (m.tick_seen_for_ns != m.clock_seen_ns || !m.tick_seen_valid) {
+    m.tick_seen_for_ns = m.clock_seen_ns;
+    m.tick_seen_valid = true;
+    uint64_t since = m.clock_seen_ns > m.clock_base_ns ? m.clock_seen_ns - m.clock_base_ns : 0;
+    m.tick_seen = uint32_t(m.start_tick + elapsed_ticks(since));
+  }
+  return m.tick_seen;
+}
+
 void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hook; }
+
+// The rare turns of a platform call, kept out of its common path.
+[[gnu::noinline]] void wait_while_quiet() {
+  idle_wait();
+  // A fresh spell: the tick boundary wakes the machine again only if the
+  // program still reads the ticks after this wait.
+  start_quiet_spell();
+  service_devices();
+  pull_keys();
+}
+
+[[gnu::noinline]] void present_if_due() {
+  Machine& m = the_machine;
+  m.calls_since_present_check = 0;
+  if (m.display == nullptr || m.screen.version == m.presented_version) return;
+  if (now_ns() - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
+}
+
+[[gnu::noinline]] void service_if_due() {
+  if (service_due()) service_devices();
+}
 
 void enter(Call kind) {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
-  service_devices();
-  switch (kind) {
-    case Call::activity:
-      start_quiet_spell();
-      present_now_and_then();
-      break;
-    case Call::device_poll:
-    case Call::tick_poll:
-    case Call::neutral:
-      if (m.events != m.events_at_poll) {
-        m.events_at_poll = m.events;
-        start_quiet_spell();
-      } else if (kind == Call::device_poll) {
-        ++m.quiet_device_polls;
-      } else {
-        ++m.quiet_other_polls;
-      }
-      if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
-      if (m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS) {
-        idle_wait();
-        // A fresh spell: the tick boundary wakes the machine again only if
-        // the program still reads the ticks after this wait.
-        start_quiet_spell();
-        service_devices();
-        pull_keys();
-      }
-      break;
+  if (m.service_forced || m.service_countdown == 0) {
+    service_if_due();
+  } else {
+    --m.service_countdown;
   }
-  deliver_break_and_exit();
-  deliver_interrupts();
+  if (kind == Call::activity) {
+    start_quiet_spell();
+    if (++m.calls_since_present_check >= PRESENT_CHECK_CALLS) present_if_due();
+  } else {
+    if (m.events != m.events_at_poll) {
+      m.events_at_poll = m.events;
+      start_quiet_spell();
+    } else if (kind == Call::device_poll) {
+      ++m.quiet_device_polls;
+    } else {
+      ++m.quiet_other_polls;
+    }
+    if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
+    if (m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS) {
+      wait_while_quiet();
+    }
+  }
+  if (exit_requested || break_requested) deliver_break_and_exit();
+  if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();
 }
 
 }  // namespace pc::model
@@ -278,6 +325,8 @@ void machine_reset(const MachineConfig& config) {
 void machine_set_clock(ClockBackend* clock) {
   the_machine.clock = clock;
   the_machine.clock_base_ns = clock != nullptr ? clock->now_ns() : 0;
+  the_machine.clock_seen_ns = the_machine.clock_base_ns;
+  the_machine.service_forced = true;
   the_machine.last_present_ns = the_machine.clock_base_ns;
 }
 
@@ -293,10 +342,14 @@ void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
   }
   listed = base;
   if (Uart* uart = uart_at(base)) uart->attach(line);
+  devices_changed();
 }
 
 void machine_set_display(DisplayBackend* display) { the_machine.display = display; }
-void machine_set_keys(KeyBackend* keys) { the_machine.keys = keys; }
+void machine_set_keys(KeyBackend* keys) {
+  the_machine.keys = keys;
+  devices_changed();
+}
 void machine_set_exit_hook(ExitHook hook) { the_machine.exit_hook = hook; }
 void machine_set_call_hook(CallHook hook) { the_machine.call_hook = hook; }
 
@@ -346,7 +399,7 @@ uint16_t bios_com_base(uint8_t index) {
 uint32_t bios_ticks() {
   enter(Call::tick_poll);
   Machine& m = machine();
-  uint32_t now = tick_count_now();
+  uint32_t now = tick_count_seen();
   if (now != m.last_tick_read) {
     m.last_tick_read = now;
     ++m.events;

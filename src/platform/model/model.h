@@ -56,6 +56,7 @@ class Uart {
   std::array<uint8_t, UART_FIFO_SIZE> fifo_{};
   size_t head_ = 0, count_ = 0;
   uint8_t last_received_ = 0;
+  bool line_may_hold_more_ = false;  // the FIFO was filled to the brim
   std::deque<uint8_t> tx_queue_;
 };
 
@@ -115,6 +116,7 @@ struct Machine {
   uint8_t pic_mask = 0xFF;
   uint8_t in_service = 0;   // one bit per IRQ
   uint8_t irq_running = 0;  // handlers on the call stack now, one bit per IRQ
+  uint8_t irq_lines = 0;    // IRQs a UART asserts now, one bit per IRQ
   bool interrupts_enabled = true;
   int handler_depth = 0;
 
@@ -136,6 +138,18 @@ struct Machine {
   uint32_t calls_since_present_check = 0;
   uint64_t presented_version = 0;
   uint64_t last_present_ns = 0;
+
+  // Device service: the lines and the keys are looked at again only once the
+  // clock has moved on, and the clock is read only every few calls, so a
+  // burst of calls (drawing a received byte) costs no host I/O.
+  uint32_t service_countdown = 0;
+  uint64_t last_service_ns = 0;
+  bool service_forced = true;  // the first call looks
+  bool keys_due = true;        // the key status looks at the keyboard backend
+  uint64_t clock_seen_ns = 0;  // the clock as the machine last read it
+  uint32_t tick_seen = 0;      // the tick count at clock_seen_ns
+  uint64_t tick_seen_for_ns = 0;
+  bool tick_seen_valid = false;
 
   std::map<std::string, std::string> env;
   bool use_host_env = true;
@@ -159,7 +173,17 @@ void pull_keys();
 uint64_t now_ns();
 
 Uart* uart_at(uint16_t base);
+// Recomputes irq_lines; called whenever a UART's interrupt condition may
+// have changed (its IER, MCR or receive count), so that a platform call
+// needs no look at the UARTs to know that no interrupt is due.
+void update_irq_lines();
+// Something the devices' backends could act on has changed without time
+// passing (an emptied receive FIFO whose line may hold more, a new line or
+// keyboard, a key or a byte queued by a test): the next platform call
+// services them.
+void devices_changed();
 uint32_t tick_count_now();
+uint32_t tick_count_seen();
 // Monotonic time at which the tick count has grown by elapsed ticks from the
 // machine's start.
 uint64_t tick_time_ns(uint64_t elapsed_ticks);

@@ -48,7 +48,11 @@ bool Uart::service() {
     count_ += got;
     moved = true;
   }
-  if (moved) ++machine().events;
+  if (count_ == UART_FIFO_SIZE) line_may_hold_more_ = true;
+  if (moved) {
+    ++machine().events;
+    update_irq_lines();
+  }
   return moved;
 }
 
@@ -62,7 +66,15 @@ uint8_t Uart::read(uint8_t offset) {
         head_ = (head_ + 1) % UART_FIFO_SIZE;
         --count_;
         ++machine().events;
+        if (count_ == 0) update_irq_lines();
         if (was_full && line_ != nullptr) line_->tick(now_ns());
+        // The FIFO filled up when it last took from the line, so the line
+        // may hold more: once the program has emptied it, it is refilled
+        // at the next call, as if the line had been serviced all along.
+        if (count_ == 0 && line_may_hold_more_) {
+          line_may_hold_more_ = false;
+          devices_changed();
+        }
       }
       return last_received_;
     case 1:
@@ -103,6 +115,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
         divisor_changed_ = true;
       } else {
         ier_ = uint8_t(value & 0x0F);
+        update_irq_lines();
       }
       return;
     case 3: {
@@ -121,6 +134,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
     case 4: {
       uint8_t old = mcr_;
       mcr_ = uint8_t(value & 0x1F);
+      update_irq_lines();
       bool lines_changed = ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) != 0;
       if ((lines_changed || !modem_reported_) && line_ != nullptr) {
         modem_reported_ = true;

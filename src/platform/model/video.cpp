@@ -1,5 +1,7 @@
 // The video BIOS on the text screen of page 0: mode set, cursor, window
 // scrolls, character writes and teletype output, and DOS's console output.
+#include <algorithm>
+
 #include "platform/model/model.h"
 
 namespace pc::model {
@@ -45,8 +47,11 @@ void Screen::scroll_up(int lines, uint8_t attribute, int top, int left, int bott
   if (lines == 0 || lines >= height) {
     blank(top, left, bottom, right, attribute);
   } else {
+    // Row by row as one block each: a line feed on the last row scrolls the
+    // whole page, and received text does that once a line.
+    size_t width = size_t(right - left + 1);
     for (int row = top; row + lines <= bottom; ++row) {
-      for (int column = left; column <= right; ++column) at(row, column) = at(row + lines, column);
+      std::copy_n(&at(row + lines, left), width, &at(row, left));
     }
     blank(bottom - lines + 1, left, bottom, right, attribute);
   }

@@ -304,6 +304,7 @@ void Peer::send(const Bytes& bytes) {
   Kit& k = the_kit();
   if (s.to_send.empty()) s.ready_ns = k.peer_event_ns != NEVER ? k.peer_event_ns : k.clock.now_ns();
   s.to_send.insert(s.to_send.end(), bytes.begin(), bytes.end());
+  pc::model::devices_changed();
 }
 
 void Peer::send(const std::string& text) { send(Bytes(text.begin(), text.end())); }
@@ -345,6 +346,7 @@ size_t uart_pending(uint16_t base) {
 
 void key(uint16_t keystroke, uint8_t shift_flags, uint32_t after_ticks) {
   the_kit().keys.queue.push_back(ScriptedKey{keystroke, shift_flags, ns_after_ticks(after_ticks)});
+  pc::model::devices_changed();
 }
 
 void type(const std::string& text) {
