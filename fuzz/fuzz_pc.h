@@ -34,6 +34,10 @@ std::string read_file(const std::string& name);
 // Empties the sandbox (files left by the previous input).
 void clear_sandbox();
 
+// How many idle turns the terminal loop has begun: a stop condition that
+// waits for a new one stops the loop between turns.
+uint64_t idle_turns();
+
 // Stops the fuzzer with a finding when condition is false.
 void check(bool condition, const char* what);
 

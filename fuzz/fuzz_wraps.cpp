@@ -21,7 +21,15 @@ void __real__Z17video_scroll_downhhhhhh(uint8_t lines, uint8_t attribute, uint8_
                                         uint8_t left, uint8_t bottom, uint8_t right);
 void __real__Z16video_write_charhhht(uint8_t page, uint8_t character, uint8_t attribute,
                                      uint16_t count);
+void __real__Z11script_stepv();
 }
+
+namespace fuzz {
+namespace {
+uint64_t idle_turn_count = 0;
+}
+uint64_t idle_turns() { return idle_turn_count; }
+}  // namespace fuzz
 
 namespace {
 
@@ -101,6 +109,13 @@ void __wrap__Z16video_write_charhhht(uint8_t page, uint8_t character, uint8_t at
                                      uint16_t count) {
   fuzz::check(page == 0 && count == 1, "one character is drawn at a time on page 0");
   __real__Z16video_write_charhhht(page, character, attribute, count);
+}
+
+// The terminal loop's idle turn ends with the script step: a run stopped
+// right after it stops between two turns, never inside one.
+void __wrap__Z11script_stepv() {
+  ++fuzz::idle_turn_count;
+  __real__Z11script_stepv();
 }
 
 }  // extern "C"
