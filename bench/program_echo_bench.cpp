@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "emulator_streams.h"
 #include "platform/model/machine.h"
+#include "platform/model/model.h"
 #include "platform/testkit/pc_test.h"
 #include "serial/line.h"
 #include "serial/receive.h"
@@ -35,7 +36,8 @@ void running_program() {
   serial_open(57600);
   serial_install();
   screen_init();
-  pc::machine_set_call_hook(nullptr);  // the host program has none
+  pc::machine_set_call_hook(nullptr);  // the host program has neither
+  pc::model::set_port_write_hook(nullptr);
 }
 
 void run_echo(benchmark::State& state, const std::string& stream) {
