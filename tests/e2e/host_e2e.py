@@ -145,7 +145,9 @@ class Tmux:
     """A tmux server of the test's own, with one session."""
 
     def __init__(self, name, columns=100, rows=30):
-        self.socket = "tarvik-e2e-%s-%d" % (name, os.getpid())
+        self.name = name
+        self.started = 0
+        self.socket = None
         self.columns = columns
         self.rows = rows
 
@@ -160,6 +162,10 @@ class Tmux:
         return result.stdout
 
     def start(self, command):
+        # A server of its own for every start: one being stopped is never
+        # asked to start again.
+        self.started += 1
+        self.socket = "tarvik-e2e-%s-%d-%d" % (self.name, os.getpid(), self.started)
         self.tmux("new-session", "-d", "-s", "t", "-x", str(self.columns), "-y", str(self.rows),
                   command)
         self.tmux("set-option", "-g", "window-size", "manual")
@@ -189,7 +195,8 @@ class Tmux:
         return wait_until(lambda: text in self.text(), seconds)
 
     def stop(self):
-        self.tmux("kill-server", check_rc=False)
+        if self.socket is not None:
+            self.tmux("kill-server", check_rc=False)
 
 
 def cpu_ticks(pid):
