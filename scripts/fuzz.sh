@@ -14,6 +14,7 @@ root=$PWD
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 findings=${FUZZ_FINDINGS:-$build/findings}
+case "$findings" in /*) ;; *) findings=$root/$findings ;; esac
 
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
@@ -51,7 +52,7 @@ for name in "${targets[@]}"; do
   # targets' own files go to a scratch folder that is removed at the end.
   TMPDIR="$work/tmp/$name" "$program" \
     -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -max_len="$(max_len "$name")" \
-    -print_final_stats=1 -artifact_prefix="$root/$findings/$name/" \
+    -print_final_stats=1 -artifact_prefix="$findings/$name/" \
     "$work/corpus/$name" "fuzz/corpus/$name" >"$findings/$name/log" 2>&1 &
   pids+=($!)
 done
