@@ -15,8 +15,11 @@ uint8_t ring_empty() { return rx_ring.write_count == rx_ring.read_count; }
 
 }  // namespace
 
+// The interrupt stopped on a full ring comes back once the ring has room
+// for a good batch again, not for every byte taken: each return costs an
+// interrupt, and one per byte held back the main line under a flood.
 void rx_resume() {
-  if (rx_paused && rx_held() < RX_RING_SIZE) {
+  if (rx_paused && rx_held() <= XOFF_THRESHOLD) {
     rx_paused = 0;
     port_out(uint16_t(uart_base + UART_IER), IER_RECEIVE);
   }
