@@ -195,8 +195,13 @@ class Tmux:
         return wait_until(lambda: text in self.text(), seconds)
 
     def stop(self):
-        if self.socket is not None:
-            self.tmux("kill-server", check_rc=False)
+        if self.socket is None:
+            return
+        path = self.tmux("display-message", "-p", "#{socket_path}", check_rc=False).strip()
+        self.tmux("kill-server", check_rc=False)
+        if path and os.path.exists(path):
+            os.unlink(path)  # tmux leaves its socket behind
+        self.socket = None
 
 
 def cpu_ticks(pid):
