@@ -63,10 +63,25 @@ ok "dpkg -i $(basename "$deb")"
 
 [ "$(command -v tarvik)" = /usr/bin/tarvik ] || fail "tarvik is on PATH as /usr/bin/tarvik"
 [ "$(readlink -f /usr/bin/tarvik)" = /usr/lib/tarvik/tarvik ] || fail "/usr/bin/tarvik leads to /usr/lib/tarvik"
-[ "$(man -w tarvik)" = /usr/share/man/man1/tarvik.1.gz ] || fail "man -w tarvik"
-[ "$(man -w tarvik-board)" = /usr/share/man/man1/tarvik-board.1.gz ] || fail "man -w tarvik-board"
-MANWIDTH=80 man tarvik 2>/dev/null | grep -q "THE PROGRAM'S FOLDER" || fail "man tarvik reads"
-ok "tarvik and tarvik-board on PATH, man tarvik reads"
+ok "tarvik and tarvik-board on PATH"
+# Slim systems (container images) may tell dpkg to leave out manuals and docs.
+left_out() { cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null | grep -q "^path-exclude=$1"; }
+if left_out /usr/share/man; then
+  echo "skipped: this system's dpkg leaves out manual pages"
+elif ! command -v man >/dev/null; then
+  [ -f /usr/share/man/man1/tarvik.1.gz ] || fail "the manual page is installed"
+  echo "skipped: no man to read the manual page with"
+else
+  [ "$(man -w tarvik)" = /usr/share/man/man1/tarvik.1.gz ] || fail "man -w tarvik"
+  [ "$(man -w tarvik-board)" = /usr/share/man/man1/tarvik-board.1.gz ] || fail "man -w tarvik-board"
+  MANWIDTH=80 man tarvik 2>/dev/null | grep -q "THE PROGRAM'S FOLDER" || fail "man tarvik reads"
+  ok "man tarvik reads"
+fi
+examples=/usr/share/doc/tarvik/examples
+if left_out /usr/share/doc; then
+  echo "skipped: this system's dpkg leaves out docs; the examples come from the source"
+  examples=examples
+fi
 
 # A user's session: the examples copied to a folder of one's own, the
 # built-in board, no terminal. Run as an ordinary user where possible.
@@ -74,7 +89,7 @@ as_user=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-cp -r /usr/share/doc/tarvik/examples "$work/examples"
+cp -r "$examples" "$work/examples"
 chmod -R a+rwX "$work"
 (
   cd "$work/examples"
