@@ -107,7 +107,9 @@ DosFile* dos_open(const char* name, const char* mode) {
   if (slot == nullptr) return nullptr;  // DOS: too many open files
   std::string path = resolve_dos_name(name, creating);
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;  // DOS opens no directory
+  // DOS opens no directory, and has no named pipes: opening one would wait
+  // for its other end for ever.
+  if (::stat(path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) return nullptr;
   std::FILE* stream = std::fopen(path.c_str(), fmode);
   if (stream == nullptr) return nullptr;
   *slot = DosFile();
