@@ -44,13 +44,14 @@ brief() {
   [ "$status" -eq 0 ] || { cat "$out"; fail "exit status $status"; }
 }
 
-# pty_board: a board on a pty; its path on stdout.
-pty_board() {
-  local out="$work/board.$RANDOM"
-  "$board" --state "$work/board.state" >"$out" 2>&1 &
+# start_board NAME: a board on a pty, ended with the test; its path in $pty.
+# (Not in a command substitution, which would keep the pid from the list.)
+start_board() {
+  local out="$work/board.$1"
+  "$board" --state "$work/board.$1.state" >"$out" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
-  head -n 1 "$out"
+  pty=$(head -n 1 "$out")
 }
 
 # ---- Not found ------------------------------------------------------------------
@@ -72,7 +73,7 @@ has "$work/com2.out" "tarvik: COM2 $work/ttyACM3: not found"
 ok "the same for COM2"
 
 # ---- Permission denied ------------------------------------------------------------
-pty=$(pty_board)
+start_board denied
 [ -c "$pty" ] || fail "tarvik-board gave no pty"
 denied_run=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -96,7 +97,7 @@ fi
 chmod 600 "$pty" 2>/dev/null || true
 
 # ---- Busy -------------------------------------------------------------------------
-pty=$(pty_board)
+start_board busy
 TARVIK_COM1="$pty" "$tarvik" </dev/null >"$work/first.out" 2>&1 &
 first=$!
 pids+=("$first")
