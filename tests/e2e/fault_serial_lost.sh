@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The serial device goes away under the program: the board's pty closes
+# while BOOT is streamed, while FLASH is loaded and while the terminal
+# runs. Each time the program keeps running without spinning, says that
+# the device is lost, and ends on SIGTERM with status 0.
+set -euo pipefail
+export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
+exec python3 - <<'PY'
+import os, signal, subprocess, threading, time
+from host_e2e import *
+
+need_binaries(board=True)
+work = work_dir()
+
+
+class Output:
+    """The program's plain output, collected as it comes."""
+
+    def __init__(self, stream):
+        self.data = b""
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for chunk in iter(lambda: os.read(stream.fileno(), 4096), b""):
+            self.data += chunk
+
+    def shows(self, text, seconds=20):
+        return wait_until(lambda: text.encode() in self.data, seconds)
+
+
+def start_board(name):
+    state = os.path.join(work, name + ".state")  # a fresh board: FLASH must be loaded
+    log = os.path.join(work, name + ".log")
+    path_file = os.path.join(work, name + ".path")
+    board = subprocess.Popen([BOARD, "--state", state, "--log", log, "--path-file", path_file],
+                             stdout=subprocess.DEVNULL)
+    check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
+          name + ": the board has its pty")
+    return board, open(path_file).read().strip(), log
+
+
+def received(log):
+    return os.path.getsize(log) if os.path.exists(log) else 0
+
+
+def lose_device(name, moment):
+    board, pty_path, log = start_board(name)
+    program = start(["BR(2400)"], {"TARVIK_COM1": pty_path}, stdout=subprocess.PIPE)
+    out = Output(program.stdout)
+    moment(out, log)
+    board.kill()  # the pty's master closes with it
+    board.wait()
+    time.sleep(0.5)
+    check(program.poll() is None, name + ": the program keeps running without its device")
+    before = cpu_ticks(program.pid)
+    time.sleep(2.0)
+    used = cpu_ticks(program.pid) - before
+    check(used < 0.25 * os.sysconf("SC_CLK_TCK") * 2.0, name + ": and does not spin (%d ticks)" % used)
+    program.send_signal(signal.SIGTERM)
+    check(ended(program), name + ": SIGTERM ends it")
+    check(program.returncode == 0, name + ": with status 0")
+    message = program.stderr.read().decode()
+    check("device lost" in message, name + ": the loss is reported: " + message.strip())
+
+
+def during_boot_stream(out, log):
+    check(wait_until(lambda: received(log) > 100, 20), "the BOOT stream is under way")
+
+
+def during_flash_load(out, log):
+    check(out.shows("Loading Flash-Utilities:"), "the FLASH load has begun")
+    check(wait_until(lambda: received(log) > 1500, 30), "and blocks go out")
+
+
+def in_terminal(out, log):
+    check(out.shows("TARVIK SIM FLASH UTILITIES", 120), "the flash utilities run")
+
+
+lose_device("boot", during_boot_stream)
+lose_device("flash", during_flash_load)
+lose_device("terminal", in_terminal)
+PY
