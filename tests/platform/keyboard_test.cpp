@@ -84,19 +84,19 @@ struct Burst : pc::KeyBackend {
 
 }  // namespace
 
-TEST(Keyboard, FullBufferDropsTheKeyAndRingsTheBell) {
+TEST(Keyboard, HostKeysWaitWhileTheBufferIsFull) {
   pctest::reset();
   Burst burst;
   pc::machine_set_keys(&burst);
   uint16_t seen = 0;
   EXPECT_EQ(bios_key_status(&seen), 1);
-  EXPECT_EQ(pctest::bells(), 4);
+  EXPECT_EQ(pctest::bells(), 0);
   int read = 0;
   while (bios_key_status(&seen)) {
     bios_key_read();
     ++read;
   }
-  EXPECT_EQ(read, 16);
+  EXPECT_EQ(read, 20);  // none dropped: the rest waited on the host side
 }
 
 TEST(Keyboard, ScriptedKeysWaitForRoomInsteadOfBeingDropped) {
