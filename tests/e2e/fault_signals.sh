@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# SIGTERM and SIGHUP at each stage of the start and the boot, in tmux on the
+# board's pty: while the identification byte is awaited, while BOOT is
+# streamed, while FLASH is loaded, and in the terminal. Each time the
+# program ends with status 0, the host terminal's settings (stty -g) and
+# the pane's modes are as they were, and the board's pty is put back.
+set -euo pipefail
+export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
+exec python3 - <<'PY'
+import os, signal, subprocess, termios, time
+from host_e2e import *
+import host_e2e
+
+need_binaries(board=True)
+work = work_dir()
+
+MODES = "#{alternate_on}|#{cursor_flag}|#{keypad_cursor_flag}|#{keypad_flag}|#{mouse_any_flag}"
+
+
+def received(log):
+    return os.path.getsize(log) if os.path.exists(log) else 0
+
+
+def run(stage, signal_number, extra_board_args, moment):
+    tag = "%s-%s" % (stage, signal_number.name)
+    run_dir = os.path.join(work, tag)
+    os.mkdir(run_dir)
+    log = os.path.join(run_dir, "board.log")
+    path_file = os.path.join(run_dir, "path")
+    board = subprocess.Popen([BOARD, "--state", os.path.join(run_dir, "state"), "--log", log,
+                              "--path-file", path_file] + extra_board_args, stdout=subprocess.DEVNULL)
+    tmux = Tmux("signals")
+    host_e2e.show_on_failure = lambda: tmux.text()
+    try:
+        check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
+              tag + ": the board has its pty")
+        pty_path = open(path_file).read().strip()
+        pty_fd = os.open(pty_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        pty_found = termios.tcgetattr(pty_fd)
+        wrapper = os.path.join(run_dir, "run.sh")
+        with open(wrapper, "w") as f:
+            f.write("cd %s\nstty -g > before\ntouch ready\nwhile [ ! -e go ]; do sleep 0.05; done\n" % run_dir)
+            f.write("sh -c 'echo $$ > pid; exec env LANG=C.UTF-8 TARVIK_COM1=%s %s \"BR(9600)\"' < /dev/tty\n"
+                    % (pty_path, TARVIK))
+            f.write("echo $? > rc\nstty -g > after\ntouch done\nsleep 600\n")
+        tmux.start("bash %s" % wrapper)
+        check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "ready"))), tag + ": the shell is ready")
+        time.sleep(0.2)
+        modes_before = tmux.tmux("display", "-p", "-t", "t", MODES).strip()
+        open(os.path.join(run_dir, "go"), "w").close()
+        check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "pid"))), tag + ": the program starts")
+        time.sleep(0.05)
+        pid = int(open(os.path.join(run_dir, "pid")).read())
+        moment(tmux, log)
+        os.kill(pid, signal_number)
+        check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "done")), 10), tag + ": the signal ends it")
+        check(open(os.path.join(run_dir, "rc")).read().strip() == "0", tag + ": with status 0")
+        check(open(os.path.join(run_dir, "before")).read() == open(os.path.join(run_dir, "after")).read(),
+              tag + ": the terminal settings are as they were")
+        time.sleep(0.2)
+        check(tmux.tmux("display", "-p", "-t", "t", MODES).strip() == modes_before,
+              tag + ": and so are the pane's modes")
+        check(termios.tcgetattr(pty_fd) == pty_found, tag + ": the serial device is put back")
+        os.close(pty_fd)
+    finally:
+        tmux.stop()
+        board.terminate()
+        board.wait()
+
+
+def awaiting_id(tmux, log):
+    # The board stays silent: the program waits for the identification byte.
+    check(wait_until(lambda: received(log) >= 1, 10), "the wake-up byte is out")
+
+
+def boot_stream(tmux, log):
+    check(wait_until(lambda: received(log) > 50, 10), "the BOOT stream is under way")
+
+
+def flash_load(tmux, log):
+    check(tmux.shows("Loading Flash-Utilities", 20), "the FLASH load has begun")
+
+
+def terminal(tmux, log):
+    check(tmux.shows("TARVIK SIM FLASH UTILITIES", 60), "the flash utilities run")
+
+
+for signal_number in (signal.SIGTERM, signal.SIGHUP):
+    run("id", signal_number, ["--id", "-1"], awaiting_id)
+    run("boot", signal_number, [], boot_stream)
+    run("flash", signal_number, [], flash_load)
+    run("terminal", signal_number, [], terminal)
+PY
