@@ -150,14 +150,15 @@ def cpu_seconds(pid):
 
 
 def wakeups(pid):
-    """Context switches of every thread: each time the process went to
-    sleep and was woken again, or was put off the CPU."""
+    """Voluntary context switches of every thread: each time the process
+    went to sleep and was woken again (being put off the CPU by the
+    scheduler is no wake-up and is not counted)."""
     total = 0
     try:
         for task in os.listdir("/proc/%d/task" % pid):
             with open("/proc/%d/task/%s/status" % (pid, task)) as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    if line.startswith("voluntary_ctxt_switches"):
                         total += int(line.split()[1])
     except FileNotFoundError:
         pass

@@ -97,14 +97,22 @@ std::vector<uint8_t> flash_image() {
   return board::utilities_image(board::DEFAULT_GREETING, board::DEFAULT_PROMPT, IMAGE_SIZE - header);
 }
 
+
+bool write_files(const std::string& dir, const std::vector<uint8_t>& image) {
+  return objwrite::write_file(dir + "/BOOT", objwrite::object_file(0x8000, board::boot_stream())) &&
+         objwrite::write_file(dir + "/FLASH", objwrite::object_file(board::FLASH_ADDRESS, image));
+}
+
 }  // namespace
 
-int main() {
+// flash_load --files DIR only writes the BOOT and FLASH files of this load
+// into DIR, for the same load in real time against the built-in board.
+int main(int argc, char** argv) {
+  std::vector<uint8_t> image = flash_image();
+  if (argc == 3 && std::strcmp(argv[1], "--files") == 0) return write_files(argv[2], image) ? 0 : 1;
   std::string dir = (std::filesystem::temp_directory_path() / "tarvik-flash-load").string();
   std::filesystem::create_directories(dir);
-  std::vector<uint8_t> image = flash_image();
-  objwrite::write_file(dir + "/BOOT", objwrite::object_file(0x8000, board::boot_stream()));
-  objwrite::write_file(dir + "/FLASH", objwrite::object_file(board::FLASH_ADDRESS, image));
+  write_files(dir, image);
 
   pctest::reset();
   board::SimBoard sim(board::BoardConfig{});

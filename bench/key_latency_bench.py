@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Key to wire: the time from a key written to the program's terminal to the
+byte arriving on the serial pty, over many keys typed at a human pace (the
+program is idle when each key comes). The program runs on a pty of its
+own, 80x26, whose output is drained as it comes.
+
+    key_latency_bench.py [--keys 1000] [--programs tarvik,picocom,tio] [--json out.json]
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchlib  # noqa: E402
+
+KEYS = b"abcdefghijklmnopqstuvwxyz0123456789"
+
+
+class ProgramTerminal:
+    """The program under test on a pty of its own: its controlling terminal."""
+
+    def __init__(self, command, workdir):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", benchlib.PANE_ROWS, benchlib.PANE_COLUMNS, 0, 0))
+        env = dict(os.environ, TERM="xterm")
+
+        def controlling_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(["sh", "-c", command], cwd=workdir, stdin=slave, stdout=slave,
+                                        stderr=slave, env=env, start_new_session=True,
+                                        preexec_fn=controlling_terminal)
+        os.close(slave)
+        os.set_blocking(self.master, False)
+
+    def drain(self):
+        try:
+            while os.read(self.master, 65536):
+                pass
+        except (BlockingIOError, OSError):
+            pass
+
+    def type(self, byte):
+        os.write(self.master, bytes([byte]))
+
+    def close(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        os.close(self.master)
+
+
+def settle(term, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        select.select([term.master], [], [], 0.05)
+        term.drain()
+
+
+def one_key(term, pty, byte, timeout=1.0):
+    """Seconds from the key written to its byte on the line, or None."""
+    t0 = time.perf_counter()
+    term.type(byte)
+    end = t0 + timeout
+    while True:
+        left = end - time.perf_counter()
+        if left <= 0:
+            return None
+        readable, _, _ = select.select([pty.master, term.master], [], [], left)
+        if term.master in readable:
+            term.drain()
+        if pty.master in readable:
+            got = pty.read_available()
+            t1 = time.perf_counter()
+            if bytes([byte]) in got:
+                return t1 - t0
+
+
+def run_one(name, count):
+    work = benchlib.workdir("keys-%s-" % name)
+    pty = benchlib.SerialPty()
+    command = benchlib.program_command(name, pty.path, work)
+    term = ProgramTerminal(command, work)
+    result = {"program": name}
+    try:
+        settle(term, 2.5)  # start-up: tarvik's wake-up of a silent board times out
+        pty.read_available()
+        if one_key(term, pty, ord("k"), 5.0) is None:
+            result["error"] = "no key reached the line"
+            return result
+        times, lost = [], 0
+        for i in range(count):
+            settle(term, 0.002 + (i % 7) * 0.001)  # a typist's pace: the program idles
+            t = one_key(term, pty, KEYS[i % len(KEYS)])
+            if t is None:
+                lost += 1
+            else:
+                times.append(t * 1000.0)
+        result.update({
+            "keys": count,
+            "lost": lost,
+            "median_ms": benchlib.median(times),
+            "p99_ms": benchlib.percentile(times, 99),
+            "max_ms": max(times) if times else float("nan"),
+        })
+    finally:
+        term.close()
+        pty.close()
+    return result
+
+
+def main():
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--keys", type=int, default=1000)
+    parser.add_argument("--programs", default="tarvik,picocom,tio")
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    results = []
+    for name in args.programs.split(","):
+        if not benchlib.available(name):
+            print("%s: not installed, skipped" % name, file=sys.stderr)
+            continue
+        r = run_one(name, args.keys)
+        results.append(r)
+        print(json.dumps(r), flush=True)
+    out = {"cores": benchlib.cores(), "results": results}
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(out, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()

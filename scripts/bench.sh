@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The benchmarks, side by side with the programs users would pick instead.
+#
+#   scripts/bench.sh emulator   screen emulator throughput beside libvterm
+#   scripts/bench.sh flood      a 20 MiB flood in tmux beside picocom, tio, minicom
+#   scripts/bench.sh memory     peak and flood-time memory beside picocom
+#   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
+#   scripts/bench.sh keys       key to wire over 1000 keys beside picocom and tio
+#   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
+#   scripts/bench.sh all        every one of them, then the tables
+#
+# Results go to build-bench/results/*.json; bench/report.py turns them into
+# the tables of bench/README.md. Installs the peers from Debian's packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what="${1:-all}"
+build="${TARVIK_BENCH_BUILD:-build-bench}"
+results="$build/results"
+
+scripts/deps.sh
+peers=(picocom tio minicom libvterm-dev python3 tmux)
+missing=()
+for p in "${peers[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-board emulator_compare receive_path_bench flash_load
+mkdir -p "$results"
+export TARVIK_BIN="$PWD/$build"
+
+run_emulator() {
+  "$build/bench/emulator_compare" --benchmark_filter='Program|Vterm|BM_Echo' \
+    --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_format=json \
+    --benchmark_out="$results/emulator.json" --benchmark_out_format=json >/dev/null
+  "$build/bench/receive_path_bench" --benchmark_repetitions=5 --benchmark_min_time=0.3 \
+    --benchmark_format=json --benchmark_out="$results/receive_path.json" \
+    --benchmark_out_format=json >/dev/null
+}
+run_flood() { python3 bench/flood_bench.py --mib 20 --json "$results/flood.json"; }
+run_memory() {
+  python3 bench/flood_bench.py --mib 20 --programs tarvik,picocom --json "$results/memory.json"
+}
+run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
+run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
+run_flash() { python3 bench/flash_realtime_bench.py --runs 3 --json "$results/flash.json"; }
+
+case "$what" in
+  emulator | flood | memory | idle | keys | flash) "run_$what" ;;
+  all)
+    run_emulator
+    run_flood
+    run_idle
+    run_keys
+    run_flash
+    ;;
+  *)
+    echo "usage: scripts/bench.sh emulator|flood|memory|idle|keys|flash|all" >&2
+    exit 2
+    ;;
+esac
+python3 bench/report.py "$results"
