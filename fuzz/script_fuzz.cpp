@@ -26,7 +26,13 @@ constexpr uint32_t RUN_TICKS = 5000;
 void check_script_state() {
   fuzz::check(script_pos >= script_line && script_pos < script_line + SCRIPT_LINE_SIZE,
               "the script's position lies in its line");
-  fuzz::check(std::memchr(script_line, 0, SCRIPT_LINE_SIZE) != nullptr, "the script line is ended");
+  // What the step reads from its position on ends inside the buffer: at
+  // the line's zero, or at the double quote that a sent r leaves behind
+  // (which may stand on the zero's place for a turn).
+  const char* end = script_line + SCRIPT_LINE_SIZE;
+  const char* p = script_pos;
+  while (p < end && *p != 0 && *p != '"') ++p;
+  fuzz::check(p < end, "the text at the script's position ends inside its line");
   fuzz::check(rx_held() <= RX_RING_SIZE, "the ring holds no more than its room");
 }
 
