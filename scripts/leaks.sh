@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests with the program and the board under valgrind:
+# every run must end without a definite or indirect leak, an invalid
+# access or a use of uninitialised memory, and every test must still pass.
+#
+#   scripts/leaks.sh                     # every tests/e2e/*.sh
+#   scripts/leaks.sh fault_nak fault_files
+#
+# The valgrind logs are kept in LEAKS_LOGS (build-leaks/valgrind by
+# default). The flood test sends LEAKS_FLOOD_BYTES (1 MB) under valgrind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${LEAKS_BUILD_DIR:-build-leaks}
+logs=${LEAKS_LOGS:-$build/valgrind}
+case "$logs" in /*) ;; *) logs=$root/$logs ;; esac
+
+command -v valgrind >/dev/null || { echo "leaks: valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-board board_files >"$build/build.log" 2>&1 ||
+  { cat "$build/build.log"; exit 1; }
+
+# A folder that looks like the build folder, with both programs run under
+# valgrind; BOOT and FLASH are found beside the real program.
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
+rm -rf "$logs"
+mkdir -p "$logs"
+for entry in "$root/$build"/*; do
+  [ -f "$entry" ] && ln -s "$entry" "$bin/$(basename "$entry")"
+done
+for program in tarvik tarvik-board; do
+  rm -f "$bin/$program"
+  cat >"$bin/$program" <<WRAP
+#!/bin/sh
+exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
+  --errors-for-leak-kinds=definite,indirect --track-origins=yes \\
+  --log-file="$logs/$program.%p.log" "$root/$build/$program" "\$@"
+WRAP
+  chmod +x "$bin/$program"
+done
+
+if [ $# -gt 0 ]; then
+  tests=()
+  for name in "$@"; do tests+=("tests/e2e/${name%.sh}.sh"); done
+else
+  tests=(tests/e2e/*.sh)
+fi
+
+failed=0
+for test in "${tests[@]}"; do
+  name=$(basename "$test" .sh)
+  if TARVIK_BIN="$bin" TARVIK_SRC="$root" FAULT_FLOOD_BYTES="${LEAKS_FLOOD_BYTES:-1000000}" \
+      timeout 1200 bash "$test" >"$logs/$name.out" 2>&1; then
+    echo "leaks: $name passed"
+  else
+    echo "leaks: $name FAILED (see $logs/$name.out)"
+    grep -E "^FAIL" "$logs/$name.out" | head -3 | sed 's/^/    /' || true
+    failed=1
+  fi
+done
+
+runs=$(find "$logs" -name '*.log' | wc -l)
+findings=$(grep -lE "ERROR SUMMARY: [1-9]|definitely lost: [1-9]|indirectly lost: [1-9]|Invalid (read|write)" \
+  "$logs"/*.log 2>/dev/null || true)
+if [ -n "$findings" ]; then
+  echo "leaks: valgrind findings in:"
+  for log in $findings; do
+    echo "  $log"
+    grep -E "Invalid|uninitialised|definitely lost|indirectly lost|ERROR SUMMARY" "$log" | head -5 | sed 's/^/    /'
+  done
+  failed=1
+else
+  echo "leaks: $runs program runs under valgrind, no leak and no invalid access"
+fi
+exit $failed
