@@ -159,6 +159,12 @@ void idle_wait() {
     uint64_t next = next_tick_ns();
     if (next < deadline) deadline = next;
   }
+  // Asking a line for its next event plays it up to now: a byte that has
+  // just finished arriving is taken now instead of being left for a wait
+  // that nothing would end before the deadline (the next tick, or never).
+  bool moved = false;
+  for (Uart& uart : m.uarts) moved = uart.service() || moved;
+  if (moved) return;
   m.clock->wait(read_fds.data(), read_fds.size(), write_fds.data(), write_fds.size(), deadline);
 }
 

@@ -1,0 +1,65 @@
+// The idle wait on a clock that runs while the machine works: a byte that
+// finishes arriving while the machine gets ready to wait (here: while a slow
+// display shows the screen) is taken at once, not left on the line until
+// the next tick ends the wait.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/model/backends.h"
+#include "platform/model/machine.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint64_t MS = 1'000'000;
+
+// Time moves on when the machine waits, and while the display draws.
+struct RunningClock : pc::ClockBackend {
+  uint64_t t = 0;
+  uint64_t now_ns() override { return t; }
+  void wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) override {
+    ASSERT_NE(deadline_ns, pc::NEVER) << "a wait that nothing ends";
+    if (deadline_ns > t) t = deadline_ns;
+  }
+};
+
+struct SlowDisplay : pc::DisplayBackend {
+  RunningClock* clock = nullptr;
+  void present(const pc::ScreenView&) override { clock->t += 2 * MS; }
+  void bell() override {}
+};
+
+// Sends one byte as soon as the line is there.
+struct OneByte : pc::LinkPeer {
+  bool sent = false;
+  void on_byte(uint8_t, uint64_t) override {}
+  bool next_byte(uint8_t* byte, uint64_t) override {
+    if (sent) return false;
+    sent = true;
+    *byte = 'x';
+    return true;
+  }
+};
+
+TEST(IdleWait, AByteThatArrivesWhileTheScreenIsShownEndsTheWaitAtOnce) {
+  RunningClock clock;
+  SlowDisplay display;
+  display.clock = &clock;
+  OneByte peer;
+  pc::machine_reset(pc::MachineConfig());
+  pc::machine_set_clock(&clock);
+  pc::machine_set_display(&display);
+  std::unique_ptr<pc::SerialBackend> link(pc::make_link(&peer, &clock));
+  pc::machine_set_serial(1, 0x3F8, link.get());
+
+  // The byte takes about 1 ms at 9600 baud; the screen has changed, so the
+  // first wait shows it first and the byte is in by the time that is done.
+  video_write_char(0, 'a', 7, 1);
+  while (!(port_in(0x3FD) & 0x01)) bios_ticks();  // as a wait with a time-out polls
+  EXPECT_LT(clock.t, 10 * MS) << "the wait ran on to a tick boundary";
+  EXPECT_EQ(port_in(0x3F8), 'x');
+}
+
+}  // namespace
