@@ -34,12 +34,6 @@ constexpr uint8_t BOOT_IDS[] = {0x55, 0x5A, 0xA5, 0xB5, 0xC5, 0xD5, 0};
 // Room for program_dir and the longest file name after it.
 char file_path[PLATFORM_PATH_SIZE + 8];
 
-uint8_t read_line_byte() {
-  while (!serial_wait()) {
-  }
-  return serial_get();
-}
-
 uint8_t is_boot_id(uint8_t id) {
   for (const uint8_t* entry = BOOT_IDS; *entry != 0; entry++) {
     if (*entry == id) return 1;
@@ -52,15 +46,8 @@ const char* program_file(const char* name) {
   return file_path;
 }
 
-void put_address(uint32_t address) {
-  packet_buffer[1] = uint8_t(address >> 16);
-  packet_buffer[2] = uint8_t(address >> 8);
-  packet_buffer[3] = uint8_t(address);
-}
-
 uint16_t stream_failed(const char* message) {
-  dos_close(load_file);
-  load_file = 0;
+  close_load_file();
   con_printf("%s", message);
   report_error(16);
   return BOOT_FAILED;
@@ -93,8 +80,7 @@ uint16_t stream_boot_file() {
                                                    : "\n++++ ERROR: SYMBOL RECORD WRONG!\n");
     }
   }
-  dos_close(load_file);
-  load_file = 0;
+  close_load_file();
   return BOOT_DONE;
 }
 
@@ -112,7 +98,7 @@ uint16_t boot_monitor() {
   const char* flash = program_file("FLASH");
   if (!scan_program_file(flash)) return BOOT_FAILED;
 
-  put_address(image_low);
+  put_packet_address(image_low);
   uint16_t range = uint16_t(image_end - image_low);
   packet_buffer[4] = uint8_t(range >> 8);
   packet_buffer[5] = uint8_t(range);
@@ -127,7 +113,7 @@ uint16_t boot_monitor() {
     }
   }
 
-  put_address(image_low);
+  put_packet_address(image_low);
   if (monitor_command(CMD_START_PROGRAM) != 0) return BOOT_FAILED;
   return BOOT_DONE;
 }

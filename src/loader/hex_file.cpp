@@ -10,33 +10,13 @@
 
 namespace {
 
-constexpr uint8_t BLOCK_DATA_OFFSET = 5;
-constexpr uint8_t BLOCK_MAX = 255;
-
-void close_load_file() {
-  dos_close(load_file);
-  load_file = 0;
-}
-
-uint8_t load_failed() {
-  close_load_file();
-  return 0;
-}
-
 // Collects the data bytes of one record, sending the pending block where it
 // is full or the addresses jump. 0 when a block could not be sent.
 uint8_t collect_data(uint32_t a, uint8_t count) {
-  for (uint16_t i = 0; i < count; i++) {
-    if (pending_count == BLOCK_MAX || (pending_count != 0 && a != pending_next)) {
-      if (send_pending_block() != 0) return 0;
-      show_spinner();
-      pending_count = 0;
-    }
-    if (pending_count == 0) pending_start = a;
-    packet_buffer[BLOCK_DATA_OFFSET + pending_count] = hex_byte();
-    pending_count++;
-    a++;
-    pending_next = a;
+  for (uint16_t i = 0; i < count; i++, a++) {
+    uint8_t block_ends = pending_count == PENDING_MAX || (pending_count != 0 && a != pending_next);
+    if (block_ends && !send_block_and_spin()) return 0;
+    pending_add(a, hex_byte());
   }
   return 1;
 }

@@ -31,7 +31,6 @@ uint8_t scan_hex_file() {
     }
   }
 
-  dos_close(load_file);
-  load_file = 0;
+  close_load_file();
   return result;
 }

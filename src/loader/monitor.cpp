@@ -18,14 +18,6 @@ namespace {
 
 constexpr uint8_t REFUSAL_NO_RAM = 3;
 
-// One reply byte: wait until one is there or the receive time-out has
-// struck (then it reads as 0).
-uint8_t read_reply_byte() {
-  while (!serial_wait()) {
-  }
-  return serial_get();
-}
-
 // The error that a refusal code gives; 0 for none.
 ErrorCode refusal_error(uint8_t refusal) {
   if (refusal == 1 || refusal == 2) return 14;
@@ -39,6 +31,18 @@ void store_error(ErrorCode code) {
 }
 
 }  // namespace
+
+void put_packet_address(uint32_t address) {
+  packet_buffer[1] = uint8_t(address >> 16);
+  packet_buffer[2] = uint8_t(address >> 8);
+  packet_buffer[3] = uint8_t(address);
+}
+
+uint8_t read_line_byte() {
+  while (!serial_wait()) {
+  }
+  return serial_get();
+}
 
 ErrorCode monitor_command(uint8_t command) {
   // Whatever the target sent before this exchange is stale. (While a
@@ -62,25 +66,25 @@ ErrorCode monitor_command(uint8_t command) {
   serial_flush();
   serial_put(uint8_t(-sum));
 
-  uint8_t kind = read_reply_byte();
+  uint8_t kind = read_line_byte();
   if (kind == REPLY_ACK) return 0;
   uint8_t reply_sum = kind;
-  uint8_t reply_length = read_reply_byte();
+  uint8_t reply_length = read_line_byte();
   reply_sum = uint8_t(reply_sum + reply_length);
 
   if (kind == REPLY_DATA) {
     // A length byte can name at most 255 body bytes: packet_buffer holds them.
     for (uint16_t i = 0; i < reply_length; i++) {
-      packet_buffer[i] = read_reply_byte();
+      packet_buffer[i] = read_line_byte();
       reply_sum = uint8_t(reply_sum + packet_buffer[i]);
     }
   } else if (kind == REPLY_NAK) {
-    uint8_t refusal = read_reply_byte();
+    uint8_t refusal = read_line_byte();
     reply_sum = uint8_t(reply_sum + refusal);
     // The length counts the refusal code; a length of 0 leaves no body.
     uint8_t body = reply_length == 0 ? 0 : uint8_t(reply_length - 1);
     for (uint16_t i = 0; i < body; i++) {
-      packet_buffer[i] = read_reply_byte();
+      packet_buffer[i] = read_line_byte();
       reply_sum = uint8_t(reply_sum + packet_buffer[i]);
     }
     if (refusal == REFUSAL_NO_RAM) {
@@ -93,7 +97,7 @@ ErrorCode monitor_command(uint8_t command) {
     return 14;
   }
 
-  reply_sum = uint8_t(reply_sum + read_reply_byte());
+  reply_sum = uint8_t(reply_sum + read_line_byte());
   if (reply_sum != 0) store_error(14);
   return last_error;
 }

@@ -20,4 +20,11 @@ extern const uint16_t packet_length[17];
 
 ErrorCode monitor_command(uint8_t command);
 
+// A target address into packet_buffer bytes 1 to 3, most significant first.
+void put_packet_address(uint32_t address);
+
+// One byte from the line: waits until one is there or the receive time-out
+// has struck (then it reads as 0).
+uint8_t read_line_byte();
+
 #endif

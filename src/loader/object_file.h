@@ -21,14 +21,25 @@ uint8_t scan_object_file(const char* path);
 uint8_t load_program_file(const char* path);
 uint8_t load_object_file();
 
+// Closes load_file, whoever opened it; load_failed also gives the 0 that
+// a reader's failure returns.
+void close_load_file();
+uint8_t load_failed();
+
 // The pending block shared with the Intel HEX reader: packet_buffer from
 // byte 5 on, its start address and count, and the progress spinner.
+constexpr uint8_t PENDING_DATA_OFFSET = 5;  // data bytes follow the write_block header
+constexpr uint8_t PENDING_MAX = 255;
 extern uint32_t pending_start;
 extern uint8_t pending_count;
 extern uint32_t pending_next;
 extern uint8_t spinner_index;
+// Collects the byte for address a; an empty block starts at a.
+void pending_add(uint32_t a, uint8_t byte);
 uint8_t send_pending_block();  // 0 or the ErrorCode of write_block
-void show_spinner();           // "\b" and the next spinner character
+// A block sent while reading: the spinner turns and the block begins anew,
+// empty. 0 when write_block failed.
+uint8_t send_block_and_spin();
 
 // The FLASH file's scan whatever its form: the first byte chooses the
 // object-file or the Intel HEX scan, as load_program_file chooses its reader.

@@ -8,23 +8,6 @@
 #include "loader/object_file.h"
 #include "platform/platform.h"
 
-namespace {
-
-constexpr uint8_t BLOCK_DATA_OFFSET = 5;  // data bytes follow the write_block header
-constexpr uint8_t BLOCK_MAX = 255;
-
-void close_load_file() {
-  dos_close(load_file);
-  load_file = 0;
-}
-
-uint8_t load_failed() {
-  close_load_file();
-  return 0;
-}
-
-}  // namespace
-
 uint8_t load_program_file(const char* path) {
   load_file = dos_open(path, "rb");
   if (!load_file) {
@@ -57,15 +40,9 @@ uint8_t load_object_file() {
         uint32_t a = address + i;
         // A full block, or a jump in the addresses, sends what is pending
         // (even an empty block, as for a record without data).
-        if (pending_count == BLOCK_MAX || a != pending_next) {
-          if (send_pending_block() != 0) return load_failed();
-          pending_start = a;
-          pending_count = 0;
-          show_spinner();
-        }
-        packet_buffer[BLOCK_DATA_OFFSET + pending_count] = read_summed_byte();
-        pending_count++;
-        pending_next = a + 1;
+        uint8_t block_ends = pending_count == PENDING_MAX || a != pending_next;
+        if (block_ends && !send_block_and_spin()) return load_failed();
+        pending_add(a, read_summed_byte());
       }
       read_summed_byte();  // checksum
     } else {

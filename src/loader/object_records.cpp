@@ -6,6 +6,16 @@
 DosFile* load_file = 0;
 uint8_t record_sum = 0;
 
+void close_load_file() {
+  dos_close(load_file);
+  load_file = 0;
+}
+
+uint8_t load_failed() {
+  close_load_file();
+  return 0;
+}
+
 uint8_t read_summed_byte() {
   int c = dos_getc(load_file);
   uint8_t byte = c < 0 ? 0xFF : uint8_t(c);

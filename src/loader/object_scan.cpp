@@ -33,9 +33,7 @@ namespace {
 
 uint8_t scan_failed() {
   report_error(16);
-  dos_close(load_file);
-  load_file = 0;
-  return 0;
+  return load_failed();
 }
 
 // Reads the open load_file to its end record.
@@ -57,8 +55,7 @@ uint8_t scan_object_records() {
     }
     if (record_sum != 0) return scan_failed();
   }
-  dos_close(load_file);
-  load_file = 0;
+  close_load_file();
   return 1;
 }
 

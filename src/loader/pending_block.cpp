@@ -14,15 +14,23 @@ namespace {
 constexpr char SPINNER[4] = {char(0xC4), '\\', char(0xB3), '/'};
 }  // namespace
 
+void pending_add(uint32_t a, uint8_t byte) {
+  if (pending_count == 0) pending_start = a;
+  packet_buffer[PENDING_DATA_OFFSET + pending_count] = byte;
+  pending_count++;
+  pending_next = a + 1;
+}
+
 uint8_t send_pending_block() {
-  packet_buffer[1] = uint8_t(pending_start >> 16);
-  packet_buffer[2] = uint8_t(pending_start >> 8);
-  packet_buffer[3] = uint8_t(pending_start);
+  put_packet_address(pending_start);
   packet_buffer[4] = pending_count;
   return monitor_command(CMD_WRITE_BLOCK);
 }
 
-void show_spinner() {
+uint8_t send_block_and_spin() {
+  if (send_pending_block() != 0) return 0;
+  pending_count = 0;
   con_printf("\b%c", SPINNER[spinner_index % 4]);
   spinner_index++;
+  return 1;
 }
