@@ -10,9 +10,9 @@
 
 namespace pc::model {
 
-namespace {
-
 Machine the_machine;
+
+namespace {
 
 volatile std::sig_atomic_t break_requested = 0;
 volatile std::sig_atomic_t exit_requested = 0;
@@ -20,15 +20,7 @@ volatile std::sig_atomic_t exit_requested = 0;
 constexpr uint16_t STANDARD_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint8_t BREAK_VECTOR = 0x23;
 
-// Polls with nothing new before the machine waits. Device polls (a UART
-// status, the keyboard status) settle fast; a loop that only reads the tick
-// count or makes neutral calls (CLI, STI) may be doing its own work, such as
-// emptying its ring, so it gets far more.
-constexpr int QUIET_DEVICE_POLLS = 8;
-constexpr int QUIET_OTHER_POLLS = 65536;
-
 constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
-constexpr uint32_t PRESENT_CHECK_CALLS = 64;
 constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
 // Calls between two looks at the clock, and the time that must pass before
@@ -175,11 +167,10 @@ void start_quiet_spell() {
   m.ticks_read_in_spell = false;
 }
 
-// Every SERVICE_CHECK_CALLS calls: the clock is read, and the devices are
-// serviced when it has moved on by the grain since they last were.
+// At every full turn: the clock is read, and the devices are serviced when
+// it has moved on by the grain since they last were.
 bool service_due() {
   Machine& m = machine();
-  m.service_countdown = SERVICE_CHECK_CALLS - 1;
   uint64_t now = now_ns();
   m.clock_seen_ns = now;
   if (!m.service_forced && now - m.last_service_ns < SERVICE_GRAIN_NS) return false;
@@ -193,7 +184,10 @@ bool service_due() {
 
 Machine& machine() { return the_machine; }
 
-void devices_changed() { the_machine.service_forced = true; }
+void devices_changed() {
+  the_machine.service_forced = true;
+  the_machine.fast_calls = 0;
+}
 
 void update_irq_lines() {
   uint8_t lines = 0;
@@ -201,6 +195,7 @@ void update_irq_lines() {
     if (uart.interrupt_asserted()) lines = uint8_t(lines | (1u << uart.irq()));
   }
   the_machine.irq_lines = lines;
+  interrupts_changed();
 }
 
 uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
@@ -268,44 +263,24 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
   pull_keys();
 }
 
-[[gnu::noinline]] void present_if_due() {
+void present_if_due() {
   Machine& m = the_machine;
-  m.calls_since_present_check = 0;
   if (m.display == nullptr || m.screen.version == m.presented_version) return;
   if (now_ns() - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
 }
 
-[[gnu::noinline]] void service_if_due() {
-  if (service_due()) service_devices();
-}
-
-void enter(Call kind) {
+void enter_full(Call kind) {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
-  if (m.service_forced || m.service_countdown == 0) {
-    service_if_due();
-  } else {
-    --m.service_countdown;
-  }
-  if (kind == Call::activity) {
-    start_quiet_spell();
-    if (++m.calls_since_present_check >= PRESENT_CHECK_CALLS) present_if_due();
-  } else {
-    if (m.events != m.events_at_poll) {
-      m.events_at_poll = m.events;
-      start_quiet_spell();
-    } else if (kind == Call::device_poll) {
-      ++m.quiet_device_polls;
-    } else {
-      ++m.quiet_other_polls;
-    }
-    if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
-    if (m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS) {
-      wait_while_quiet();
-    }
-  }
+  if (service_due()) service_devices();
+  if (note_call(m, kind)) wait_while_quiet();
+  present_if_due();
   if (exit_requested || break_requested) deliver_break_and_exit();
   if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();
+  // A hook sees every call; an interrupt still deliverable (a handler that
+  // left bytes) comes at the next call.
+  m.fast_calls = m.call_hook != nullptr ? 0 : std::sig_atomic_t(SERVICE_CHECK_CALLS - 1);
+  interrupts_changed();
 }
 
 }  // namespace pc::model
@@ -357,10 +332,19 @@ void machine_set_keys(KeyBackend* keys) {
   devices_changed();
 }
 void machine_set_exit_hook(ExitHook hook) { the_machine.exit_hook = hook; }
-void machine_set_call_hook(CallHook hook) { the_machine.call_hook = hook; }
+void machine_set_call_hook(CallHook hook) {
+  the_machine.call_hook = hook;
+  the_machine.fast_calls = 0;
+}
 
-void machine_raise_break() { break_requested = 1; }
-void machine_request_exit() { exit_requested = 1; }
+void machine_raise_break() {
+  break_requested = 1;
+  the_machine.fast_calls = 0;
+}
+void machine_request_exit() {
+  exit_requested = 1;
+  the_machine.fast_calls = 0;
+}
 
 void machine_restore_devices() {
   Machine& m = the_machine;

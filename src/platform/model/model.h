@@ -5,6 +5,7 @@
 #define TARVIK_PLATFORM_MODEL_MODEL_H
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -135,14 +136,18 @@ struct Machine {
   int quiet_device_polls = 0;
   int quiet_other_polls = 0;
   bool ticks_read_in_spell = false;
-  uint32_t calls_since_present_check = 0;
   uint64_t presented_version = 0;
   uint64_t last_present_ns = 0;
 
   // Device service: the lines and the keys are looked at again only once the
   // clock has moved on, and the clock is read only every few calls, so a
   // burst of calls (drawing a received byte) costs no host I/O.
-  uint32_t service_countdown = 0;
+  // Calls left before a platform call takes the full turn again (the
+  // clock, the devices, the display, breaks and interrupts); 0 sends the
+  // next call there. Anything that needs the full turn sooner (a call
+  // hook, an interrupt that became deliverable, a break, a device change)
+  // sets it to 0. Written by the signal handlers too.
+  volatile std::sig_atomic_t fast_calls = 0;
   uint64_t last_service_ns = 0;
   bool service_forced = true;  // the first call looks
   bool keys_due = true;        // the key status looks at the keyboard backend
@@ -164,9 +169,59 @@ enum class Call {
   neutral,      // changes and reveals nothing new (CLI, STI, reading a vector)
   activity,     // the program does something
 };
-// At the start of every platform call: the call hook, device service, the
-// idle wait, breaks, exit requests and interrupts.
-void enter(Call kind);
+// Polls with nothing new before the machine waits. Device polls (a UART
+// status, the keyboard status) settle fast; a loop that only reads the tick
+// count or makes neutral calls (CLI, STI) may be doing its own work, such as
+// emptying its ring, so it gets far more.
+constexpr int QUIET_DEVICE_POLLS = 8;
+constexpr int QUIET_OTHER_POLLS = 65536;
+
+extern Machine the_machine;
+
+// Counts a call for idle detection; true when the program has polled with
+// nothing new long enough for the machine to wait.
+inline bool note_call(Machine& m, Call kind) {
+  if (kind == Call::activity) {
+    m.quiet_device_polls = 0;
+    m.quiet_other_polls = 0;
+    m.ticks_read_in_spell = false;
+    return false;
+  }
+  if (m.events != m.events_at_poll) {
+    m.events_at_poll = m.events;
+    m.quiet_device_polls = 0;
+    m.quiet_other_polls = 0;
+    m.ticks_read_in_spell = false;
+  } else if (kind == Call::device_poll) {
+    ++m.quiet_device_polls;
+  } else {
+    ++m.quiet_other_polls;
+  }
+  if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
+  return m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS;
+}
+
+// The full turn of a platform call: the call hook, device service, the idle
+// wait, the display, breaks, exit requests and interrupts.
+void enter_full(Call kind);
+
+// At the start of every platform call. Most calls only count themselves;
+// every few calls, and whenever something is due, the full turn runs.
+inline void enter(Call kind) {
+  Machine& m = the_machine;
+  if (m.fast_calls <= 0 || note_call(m, kind)) {
+    enter_full(kind);
+    return;
+  }
+  m.fast_calls = m.fast_calls - 1;
+}
+
+// An interrupt may have become deliverable (a UART line, the mask, an end
+// of interrupt, STI): the next call takes the full turn if one is.
+inline void interrupts_changed() {
+  Machine& m = the_machine;
+  if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) m.fast_calls = 0;
+}
 // Moves bytes between the lines and the UARTs (no interrupts delivered).
 void service_devices();
 void pull_keys();

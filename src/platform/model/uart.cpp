@@ -206,8 +206,10 @@ void port_out(uint16_t port, uint8_t value) {
     uart->write(offset, value);
   } else if (port == PIC_MASK) {
     m.pic_mask = value;
+    interrupts_changed();
   } else if (port == PIC_COMMAND && value == PIC_EOI) {
     end_of_interrupt();
+    interrupts_changed();
   }
 }
 
@@ -219,4 +221,5 @@ void disable_interrupts() {
 void enable_interrupts() {
   enter(Call::neutral);
   machine().interrupts_enabled = true;
+  interrupts_changed();
 }
