@@ -182,7 +182,6 @@ bool service_due() {
 
 }  // namespace
 
-Machine& machine() { return the_machine; }
 
 void devices_changed() {
   the_machine.service_forced = true;

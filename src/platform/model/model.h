@@ -160,7 +160,8 @@ struct Machine {
   bool use_host_env = true;
 };
 
-Machine& machine();
+extern Machine the_machine;
+inline Machine& machine() { return the_machine; }
 
 // How a platform call counts for idle detection.
 enum class Call {
@@ -175,8 +176,6 @@ enum class Call {
 // emptying its ring, so it gets far more.
 constexpr int QUIET_DEVICE_POLLS = 8;
 constexpr int QUIET_OTHER_POLLS = 65536;
-
-extern Machine the_machine;
 
 // Counts a call for idle detection; true when the program has polled with
 // nothing new long enough for the machine to wait.

@@ -178,6 +178,11 @@ void video_write_char(uint8_t page, uint8_t character, uint8_t attribute, uint16
   // Repeated characters run on along the following rows up to the end of
   // the page; the cursor stays.
   int row = s.cursor_row, column = s.cursor_column;
+  if (count == 1 && row < s.rows) {  // what the screen emulator writes for every character
+    s.at(row, column) = Cell{character, attribute};
+    s.changed();
+    return;
+  }
   for (uint16_t i = 0; i < count && row < s.rows; ++i) {
     s.at(row, column) = Cell{character, attribute};
     if (++column >= s.columns) {
