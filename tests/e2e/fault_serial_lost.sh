@@ -46,9 +46,15 @@ def received(log):
 
 def lose_device(name, moment):
     board, pty_path, log = start_board(name)
-    program = start(["BR(2400)"], {"TARVIK_COM1": pty_path}, stdout=subprocess.PIPE)
+    # The program knows the device by a link, as /dev/serial/by-id names an
+    # adapter; the link goes with the device, so the program, waiting for it
+    # to come back, cannot take another test's pty that gets the same number.
+    link = os.path.join(work, name + ".tty")
+    os.symlink(pty_path, link)
+    program = start(["BR(2400)"], {"TARVIK_COM1": link}, stdout=subprocess.PIPE)
     out = Output(program.stdout)
     moment(out, log)
+    os.unlink(link)
     board.kill()  # the pty's master closes with it
     board.wait()
     time.sleep(0.5)
