@@ -7,6 +7,12 @@
 
 enum ParseState : uint8_t { PARSE_NORMAL, PARSE_ESCAPE, PARSE_ADDRESS_ROW, PARSE_ADDRESS_COLUMN };
 
+// A row and column on the screen, 0-based.
+struct ScreenPosition {
+  uint8_t row;
+  uint8_t col;
+};
+
 struct ScreenState {
   uint8_t parse_state;
   uint8_t video_mode;
@@ -14,8 +20,7 @@ struct ScreenState {
   uint8_t last_row;
   uint8_t cursor_col;
   uint8_t cursor_row;
-  uint8_t saved_row;
-  uint8_t saved_col;
+  ScreenPosition saved_cursor;  // ESC j keeps the cursor here, ESC k goes back
   uint8_t reverse;
   uint8_t underline;
   uint8_t wrap;

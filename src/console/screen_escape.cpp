@@ -124,13 +124,12 @@ void delete_line() {
 }
 
 void save_position() {
-  screen_state.saved_row = screen_state.cursor_row;
-  screen_state.saved_col = screen_state.cursor_col;
+  screen_state.saved_cursor = {screen_state.cursor_row, screen_state.cursor_col};
 }
 
 void restore_position() {
-  screen_state.cursor_row = screen_state.saved_row;
-  screen_state.cursor_col = screen_state.saved_col;
+  screen_state.cursor_row = screen_state.saved_cursor.row;
+  screen_state.cursor_col = screen_state.saved_cursor.col;
   screen_position();
 }
 

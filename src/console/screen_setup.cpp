@@ -26,8 +26,7 @@ void normal_rendition() {
   s.underline = 0;
   s.attribute = NORMAL_ATTRIBUTE;
   s.wrap = 1;
-  s.saved_row = 0;
-  s.saved_col = 0;
+  s.saved_cursor = {0, 0};
 }
 
 }  // namespace

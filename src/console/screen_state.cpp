@@ -10,8 +10,7 @@ constexpr ScreenState SCREEN_LOAD_VALUES = {
     24,            // last_row
     0,             // cursor_col
     0,             // cursor_row
-    0,             // saved_row
-    0,             // saved_col
+    {0, 0},        // saved_cursor
     0,             // reverse
     0,             // underline
     1,             // wrap
