@@ -42,8 +42,10 @@ void running_program() {
 
 void run_echo(benchmark::State& state, const std::string& stream) {
   running_program();
+  const uint8_t* begin = reinterpret_cast<const uint8_t*>(stream.data());
+  const uint8_t* end = begin + stream.size();
   for (auto _ : state) {
-    for (char c : stream) con_echo(uint8_t(c));
+    for (const uint8_t* p = begin; p != end; ++p) con_echo(*p);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));

@@ -171,18 +171,12 @@ void video_scroll_down(uint8_t lines, uint8_t fill_attribute, uint8_t top, uint8
   screen().scroll_down(lines, fill_attribute, top, left, bottom, right);
 }
 
-void video_write_char(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
-  enter(Call::activity);
-  if (page != 0) return;
-  Screen& s = screen();
-  // Repeated characters run on along the following rows up to the end of
-  // the page; the cursor stays.
+namespace {
+
+// Repeated characters run on along the following rows up to the end of the
+// page; the cursor stays.
+[[gnu::noinline]] void write_run(Screen& s, uint8_t character, uint8_t attribute, uint16_t count) {
   int row = s.cursor_row, column = s.cursor_column;
-  if (count == 1 && row < s.rows) {  // what the screen emulator writes for every character
-    s.at(row, column) = Cell{character, attribute};
-    s.changed();
-    return;
-  }
   for (uint16_t i = 0; i < count && row < s.rows; ++i) {
     s.at(row, column) = Cell{character, attribute};
     if (++column >= s.columns) {
@@ -191,6 +185,20 @@ void video_write_char(uint8_t page, uint8_t character, uint8_t attribute, uint16
     }
   }
   s.changed();
+}
+
+}  // namespace
+
+void video_write_char(uint8_t page, uint8_t character, uint8_t attribute, uint16_t count) {
+  enter(Call::activity);
+  if (page != 0) return;
+  Screen& s = screen();
+  if (count == 1 && s.cursor_row < s.rows) {  // what the screen emulator writes for every character
+    s.at(s.cursor_row, s.cursor_column) = Cell{character, attribute};
+    s.changed();
+    return;
+  }
+  write_run(s, character, attribute, count);
 }
 
 void video_teletype(uint8_t character, uint8_t /*page*/, uint8_t /*colour*/) {
