@@ -9,11 +9,31 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, shutil, signal, stat, subprocess, time
+import atexit, os, shutil, signal, stat, subprocess, time
 from host_e2e import *
 
 need_binaries()
 work = work_dir()
+
+
+# Whatever this test starts is ended with it, also when a check fails, so
+# that no program is left waiting for a pty that another test gets next.
+_started = []
+
+
+def started(process):
+    _started.append(process)
+    return process
+
+
+def _end_started():
+    for process in _started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+atexit.register(_end_started)
 
 
 def run_script(name, script, files={}, seconds=60, script_name=None):
@@ -26,9 +46,9 @@ def run_script(name, script, files={}, seconds=60, script_name=None):
         with open(os.path.join(run_dir, "run.scr"), "w") as f:
             f.write(script)
     shown = os.path.join(run_dir, "shown.txt")
-    program = start(["BR(57600)", "SCRIPT(%s)" % (script_name or "run.scr")],
+    program = started(start(["BR(57600)", "SCRIPT(%s)" % (script_name or "run.scr")],
                     {"TARVIK_COM1": "sim", "TARVIK_SIM_STATE": os.path.join(work, "board.state")},
-                    stdout=open(shown, "wb"), cwd=run_dir)
+                    stdout=open(shown, "wb"), cwd=run_dir))
     return program, run_dir, lambda: open(shown, "rb").read()
 
 

@@ -8,16 +8,36 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, pty, signal, subprocess, time
+import atexit, os, pty, signal, subprocess, time
 from host_e2e import *
 
 need_binaries(board=True)
 work = work_dir()
+
+
+# Whatever this test starts is ended with it, also when a check fails, so
+# that no program is left waiting for a pty that another test gets next.
+_started = []
+
+
+def started(process):
+    _started.append(process)
+    return process
+
+
+def _end_started():
+    for process in _started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+atexit.register(_end_started)
 flood_bytes = int(os.environ.get("FAULT_FLOOD_BYTES", str(20 * 1000 * 1000)))
 
 path_file = os.path.join(work, "path")
-board = subprocess.Popen([BOARD, "--ignore-xoff", "--no-pace", "--state", os.path.join(work, "state"),
-                          "--path-file", path_file], stdout=subprocess.DEVNULL)
+board = started(subprocess.Popen([BOARD, "--ignore-xoff", "--no-pace", "--state", os.path.join(work, "state"),
+                          "--path-file", path_file], stdout=subprocess.DEVNULL))
 try:
     check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
           "the board has its pty")
@@ -26,8 +46,8 @@ try:
     keyboard, keyboard_slave = pty.openpty()
     shown = os.path.join(work, "shown.txt")
     capture = os.path.join(work, "flood.cap")
-    program = start(["BR(57600)", "SCRIPT(run.scr)"], {"TARVIK_COM1": open(path_file).read().strip()},
-                    stdin=keyboard_slave, stdout=open(shown, "wb"), cwd=work)
+    program = started(start(["BR(57600)", "SCRIPT(run.scr)"], {"TARVIK_COM1": open(path_file).read().strip()},
+                    stdin=keyboard_slave, stdout=open(shown, "wb"), cwd=work))
     size = lambda name: os.path.getsize(name) if os.path.exists(name) else -1
     check(wait_until(lambda: b"FLASH UTILITIES" in open(shown, "rb").read(), 60), "the board is up")
     check(wait_until(lambda: os.path.exists(capture), 10), "the script switched capture on")

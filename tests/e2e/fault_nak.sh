@@ -7,27 +7,49 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, signal, subprocess, threading, time
+import atexit, os, signal, subprocess, threading, time
 from host_e2e import *
+import host_e2e
 
 need_binaries(board=True)
 work = work_dir()
+
+
+# Whatever this test starts is ended with it, also when a check fails, so
+# that no program is left waiting for a pty that another test gets next.
+_started = []
+
+
+def started(process):
+    _started.append(process)
+    return process
+
+
+def _end_started():
+    for process in _started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+atexit.register(_end_started)
 
 for length in (0, 1, 5, 255):
     for code in (3, 1):
         name = "length %d, code %d" % (length, code)
         tag = "%d-%d" % (length, code)
         path_file = os.path.join(work, tag + ".path")
-        board = subprocess.Popen([BOARD, "--state", os.path.join(work, tag + ".state"), "--nak-at", "1",
+        board = started(subprocess.Popen([BOARD, "--state", os.path.join(work, tag + ".state"), "--nak-at", "1",
                                   "--nak-code", str(code), "--nak-length", str(length),
-                                  "--path-file", path_file], stdout=subprocess.DEVNULL)
+                                  "--path-file", path_file], stdout=subprocess.DEVNULL))
         try:
             check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
                   name + ": the board has its pty")
             shown = os.path.join(work, tag + ".txt")
-            program = start(["BR(57600)"], {"TARVIK_COM1": open(path_file).read().strip()},
-                            stdout=open(shown, "wb"))
+            program = started(start(["BR(57600)"], {"TARVIK_COM1": open(path_file).read().strip()},
+                            stdout=open(shown, "wb")))
             text = lambda: open(shown, "rb").read()
+            host_e2e.show_on_failure = lambda: text().decode(errors="replace")
             check(wait_until(lambda: b"CONFIGURATION ERROR" in text(), 30),
                   name + ": the refused block ends the load with the configuration error")
             time.sleep(1.0)

@@ -6,11 +6,31 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, signal, subprocess, threading, time
+import atexit, os, signal, subprocess, threading, time
 from host_e2e import *
 
 need_binaries(board=True)
 work = work_dir()
+
+
+# Whatever this test starts is ended with it, also when a check fails, so
+# that no program is left waiting for a pty that another test gets next.
+_started = []
+
+
+def started(process):
+    _started.append(process)
+    return process
+
+
+def _end_started():
+    for process in _started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+atexit.register(_end_started)
 
 
 class Output:
@@ -33,8 +53,8 @@ def start_board(name):
     state = os.path.join(work, name + ".state")  # a fresh board: FLASH must be loaded
     log = os.path.join(work, name + ".log")
     path_file = os.path.join(work, name + ".path")
-    board = subprocess.Popen([BOARD, "--state", state, "--log", log, "--path-file", path_file],
-                             stdout=subprocess.DEVNULL)
+    board = started(subprocess.Popen([BOARD, "--state", state, "--log", log, "--path-file", path_file],
+                             stdout=subprocess.DEVNULL))
     check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
           name + ": the board has its pty")
     return board, open(path_file).read().strip(), log
@@ -51,7 +71,7 @@ def lose_device(name, moment):
     # to come back, cannot take another test's pty that gets the same number.
     link = os.path.join(work, name + ".tty")
     os.symlink(pty_path, link)
-    program = start(["BR(2400)"], {"TARVIK_COM1": link}, stdout=subprocess.PIPE)
+    program = started(start(["BR(2400)"], {"TARVIK_COM1": link}, stdout=subprocess.PIPE))
     out = Output(program.stdout)
     moment(out, log)
     os.unlink(link)
