@@ -152,6 +152,11 @@ size_t dos_write(const void* data, size_t count, DosFile* file) {
   enter(Call::activity);
   if (!valid(file) || data == nullptr) return 0;
   const char* bytes = static_cast<const char*>(data);
+  if (count == 1) {
+    // One byte at a time is how the capture copy writes what is shown.
+    if (file->text && bytes[0] == '\n' && putc_unlocked('\r', file->stream) == EOF) return 0;
+    return putc_unlocked(bytes[0], file->stream) == EOF ? 0 : 1;
+  }
   if (!file->text) return std::fwrite(bytes, 1, count, file->stream);
   size_t done = 0;
   while (done < count) {
