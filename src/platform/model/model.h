@@ -202,13 +202,13 @@ inline bool note_call(Machine& m, Call kind) {
 
 // The full turn of a platform call: the call hook, device service, the idle
 // wait, the display, breaks, exit requests and interrupts.
-void enter_full(Call kind);
+[[gnu::cold]] void enter_full(Call kind);
 
 // At the start of every platform call. Most calls only count themselves;
 // every few calls, and whenever something is due, the full turn runs.
 inline void enter(Call kind) {
   Machine& m = the_machine;
-  if (m.fast_calls <= 0 || note_call(m, kind)) {
+  if (__builtin_expect(m.fast_calls <= 0 || note_call(m, kind), 0)) {
     enter_full(kind);
     return;
   }
