@@ -8,13 +8,11 @@
 #include <string>
 
 #include "board_wire.h"
-#include "console/keyboard.h"
-#include "console/screen.h"
 #include "loader/boot.h"
 #include "platform/testkit/pc_test.h"
-#include "serial/line.h"
 #include "serial/receive.h"
 #include "startup/startup.h"
+#include "support/started_line.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,11 +33,7 @@ class BootOnPc : public ::testing::Test {
   uint16_t boot(SimBoard& board) {
     pctest::reset();
     pctest::attach_peer(1, &board);
-    screen_init();
-    EXPECT_EQ(select_port(), 0);
-    EXPECT_EQ(serial_open(9600), 0);
-    serial_install();
-    break_install();
+    start_line_as_startup_does();
     std::string prefix = dir.path() + "/";
     std::strcpy(program_dir, prefix.c_str());
     uint16_t result = 0xEEEE;

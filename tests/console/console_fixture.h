@@ -13,6 +13,7 @@
 #include "loader/errors.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
+#include "support/capture_file.h"
 #include "support/temp_dir.h"
 
 class ConsoleTest : public ::testing::Test {
@@ -21,25 +22,13 @@ class ConsoleTest : public ::testing::Test {
     pctest::reset();
     screen_init();
   }
-  void TearDown() override {
-    if (capture_file != nullptr) dos_close(capture_file);
-    capture_file = nullptr;
-    capture_on = 0;
-  }
+  void TearDown() override { capture_close(); }
 
-  // Capture switched on into a new text file, as the capture dialog opens it.
-  void start_capture(const std::string& path) {
-    capture_file = dos_open(path.c_str(), "w");
-    ASSERT_NE(capture_file, nullptr);
-    capture_on = 1;
-  }
-  void start_capture() { start_capture(dir.path("capture.txt")); }
+  void start_capture() { capture_into(dir.path("capture.txt")); }
 
   // The capture file's bytes once it is closed.
   std::string captured() {
-    if (capture_file != nullptr) dos_close(capture_file);
-    capture_file = nullptr;
-    capture_on = 0;
+    capture_close();
     return dir.read("capture.txt");
   }
 

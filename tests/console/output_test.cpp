@@ -106,7 +106,7 @@ TEST_F(ConsoleTest, PrintfKeepsAtMost255Characters) {
 }
 
 TEST_F(ConsoleTest, ShortCaptureWriteSetsErrorFourAndOutputGoesOn) {
-  start_capture("/dev/full");
+  capture_into("/dev/full");
   const std::string line(199, 'x');
   // The stream holds what it can; the shortfall shows once its buffer
   // has to reach the full disk.

@@ -8,6 +8,7 @@
 #include "loader/errors.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
+#include "support/capture_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,14 +23,9 @@ class ErrorsTest : public ::testing::Test {
   // The exact bytes report_error prints, as the capture file holds them
   // (each LF stored as CR LF).
   std::string reported(ErrorCode code) {
-    std::string path = dir.path("capture.txt");
-    capture_file = dos_open(path.c_str(), "w");
-    EXPECT_NE(capture_file, nullptr);
-    capture_on = 1;
+    capture_into(dir.path("capture.txt"));
     report_error(code);
-    dos_close(capture_file);
-    capture_file = nullptr;
-    capture_on = 0;
+    capture_close();
     return dir.read("capture.txt");
   }
 

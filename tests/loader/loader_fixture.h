@@ -24,6 +24,7 @@
 #include "serial/line.h"
 #include "serial/receive.h"
 #include "startup/startup.h"
+#include "support/started_line.h"
 #include "support/temp_dir.h"
 
 using Bytes = pctest::Bytes;
@@ -46,11 +47,7 @@ class LoaderTest : public ::testing::Test {
   LoaderTest() { pctest::reset(); }
 
   void SetUp() override {
-    screen_init();
-    ASSERT_EQ(select_port(), 0);
-    ASSERT_EQ(serial_open(9600), 0);
-    serial_install();
-    break_install();
+    start_line_as_startup_does();
     std::string dir_path = dir.path() + "/";
     ASSERT_LT(dir_path.size(), sizeof program_dir);
     std::strcpy(program_dir, dir_path.c_str());
@@ -85,6 +82,22 @@ class LoaderTest : public ::testing::Test {
   }
 
   TempDir dir;
+};
+
+// The loader talking to a monitor that is already up on the target.
+class MonitorUpTest : public LoaderTest {
+ protected:
+  FakeTarget target{FakeTarget::Stage::monitor};
+
+  // Loads with "ab" printed first, so the spinner's backspace lands on "b".
+  uint8_t load_after_text(const std::string& path) {
+    uint8_t result = 0xEE;
+    run([&] {
+      con_printf("ab");
+      result = load_program_file(path.c_str());
+    });
+    return result;
+  }
 };
 
 #endif

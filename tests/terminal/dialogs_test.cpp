@@ -134,15 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TerminalTest, DialogTextNeverReachesTheCaptureFile) {
-  capture_file = dos_open(dir.path("cap.txt").c_str(), "w");
-  capture_on = 1;
+  capture_into(dir.path("cap.txt"));
   pctest::key(keys::F1);
   pctest::key(keys::N, 0, 3);
   pctest::key(keys::F2, 0, 6);
   uint32_t t = type_line(dir.path("missing.txt"), 9);
   loop_for(t + 10);
   EXPECT_EQ(capture_on, 1);
-  dos_close(capture_file);
-  capture_on = 0;
+  capture_close();
   EXPECT_EQ(dir.read("cap.txt"), "");
 }

@@ -19,16 +19,14 @@ TEST_F(TerminalTest, FileIsPacedByEchoAndLineEndsAreNotSent) {
 }
 
 TEST_F(TerminalTest, EchoTimeOutAbandonsTheSendWithAMessageThatIsCaptured) {
-  capture_file = dos_open(dir.path("cap.txt").c_str(), "w");
-  capture_on = 1;
+  capture_into(dir.path("cap.txt"));
   start_send(dir.write("send.txt", "AB"));
   uint32_t start = pctest::ticks();
   loop_for(60);
   EXPECT_EQ(send_active, 0);
   EXPECT_GT(pctest::ticks() - start, 30u);
   EXPECT_EQ(wire(), "A");
-  dos_close(capture_file);
-  capture_on = 0;
+  capture_close();
   EXPECT_EQ(dir.read("cap.txt"), "\r\n++++ ERROR: NO RESPONSE FROM TARGET!\r\n");
 }
 
@@ -66,12 +64,10 @@ TEST_F(TerminalTest, CtrlSHoldsTheDisplayAndCtrlQReleasesIt) {
 }
 
 TEST_F(TerminalTest, XonFromTheTargetIsNeverShownNorCapturedXoffIs) {
-  capture_file = dos_open(dir.path("cap.txt").c_str(), "w");
-  capture_on = 1;
+  capture_into(dir.path("cap.txt"));
   target().send(pctest::Bytes{'a', XON, 'b', XOFF, 'c'});
   loop_for(20);
-  dos_close(capture_file);
-  capture_on = 0;
+  capture_close();
   EXPECT_EQ(dir.read("cap.txt"), std::string("ab\x13" "c"));
   EXPECT_EQ(pctest::cell_char(0, 2), XOFF);  // drawn as a character
 }
@@ -93,10 +89,7 @@ TEST_F(TerminalTest, EmptyFileSendsNothing) {
 
 TEST_F(TerminalTest, EchoTimeOutAcrossTheTickWrap) {
   pctest::reset(pctest::Config{{0x3F8, 0x2F8, 0, 0}, 3, 25, 80, 0xFFF0});
-  screen_init();
-  ASSERT_EQ(select_port(), 0);
-  ASSERT_EQ(serial_open(9600), 0);
-  serial_install();
+  start_line_as_startup_does();
   start_send(dir.write("send.txt", "AB"));
   loop_for(60);
   EXPECT_EQ(send_active, 0);

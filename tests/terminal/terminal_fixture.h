@@ -14,6 +14,8 @@
 #include "platform/testkit/pc_test.h"
 #include "serial/line.h"
 #include "serial/receive.h"
+#include "support/capture_file.h"
+#include "support/started_line.h"
 #include "support/temp_dir.h"
 #include "terminal/script.h"
 #include "terminal/terminal.h"
@@ -28,11 +30,7 @@ class TerminalTest : public ::testing::Test {
  public:
   void SetUp() override {
     pctest::reset();
-    screen_init();
-    ASSERT_EQ(select_port(), 0);
-    ASSERT_EQ(serial_open(9600), 0);
-    serial_install();
-    break_install();
+    start_line_as_startup_does();
     script_clear_line();
   }
 
