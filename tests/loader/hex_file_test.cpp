@@ -6,20 +6,7 @@ namespace {
 
 using objwrite::hex_record;
 
-class HexFileTest : public LoaderTest {
- protected:
-  FakeTarget target{FakeTarget::Stage::monitor};
-
-  // Loads with "ab" printed first, so the spinner's backspace lands on "b".
-  uint8_t load_after_text(const std::string& path) {
-    uint8_t result = 0xEE;
-    run([&] {
-      con_printf("ab");
-      result = load_program_file(path.c_str());
-    });
-    return result;
-  }
-};
+class HexFileTest : public MonitorUpTest {};
 
 TEST(HexDigitValue, DigitsLettersAndTheRest) {
   const struct {

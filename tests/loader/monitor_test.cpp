@@ -4,10 +4,8 @@
 
 namespace {
 
-class MonitorTest : public LoaderTest {
+class MonitorTest : public MonitorUpTest {
  protected:
-  FakeTarget target{FakeTarget::Stage::monitor};
-
   ErrorCode command(uint8_t number) {
     ErrorCode result = 0xEE;
     run([&] { result = monitor_command(number); });

@@ -10,20 +10,7 @@ using objwrite::other_record;
 
 const std::string SPIN1 = "\xC4";
 
-class ObjectFileTest : public LoaderTest {
- protected:
-  FakeTarget target{FakeTarget::Stage::monitor};
-
-  // Loads with "ab" printed first, so the spinner's backspace lands on "b".
-  uint8_t load_after_text(const std::string& path) {
-    uint8_t result = 0xEE;
-    run([&] {
-      con_printf("ab");
-      result = load_program_file(path.c_str());
-    });
-    return result;
-  }
-};
+class ObjectFileTest : public MonitorUpTest {};
 
 Bytes corrupt_last(Bytes record) {
   record.back() ^= 1;
