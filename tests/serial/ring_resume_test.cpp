@@ -35,17 +35,7 @@ TEST_F(SerialTest, AFullRingTakesTheInterruptBackOnlyAtTheXoffThreshold) {
   ASSERT_FALSE(r.stopped);
   EXPECT_EQ(receive_interrupt_restarts(), 0u) << "still room for no more than a few bytes";
 
-  r = pctest::run(
-      [&got, &sent] {
-        while (got.size() < sent.size()) {
-          if (serial_pump()) {
-            got.push_back(serial_get());
-          } else {
-            uart_tx_empty();  // an idle turn lets time pass
-          }
-        }
-      },
-      nullptr, 2000);
+  r = take_all(&got, sent.size());
   ASSERT_FALSE(r.stopped) << "got " << got.size();
   EXPECT_EQ(got, sent);
   EXPECT_LT(receive_interrupt_restarts(), sent.size() / 200) << "one restart per batch, not per byte";

@@ -147,21 +147,10 @@ TEST_F(SerialTest, ATargetThatIgnoresXoffLosesNothing) {
   EXPECT_EQ(count_of(target().received(), XOFF), 1u);
 
   pctest::Bytes got;
-  pctest::RunResult r = pctest::run(
-      [&got, &sent] {
-        while (got.size() < sent.size()) {
-          if (serial_pump()) {
-            got.push_back(serial_get());
-          } else {
-            uart_tx_empty();  // an idle turn lets time pass
-          }
-        }
-      },
-      [&overfilled] {
-        if (held() > RX_RING_SIZE) overfilled = true;
-        return false;
-      },
-      2000);
+  pctest::RunResult r = take_all(&got, sent.size(), [&overfilled] {
+    if (held() > RX_RING_SIZE) overfilled = true;
+    return false;
+  });
   EXPECT_FALSE(r.stopped) << "every byte arrived; stopped for " << int(r.why) << " with " << got.size();
   EXPECT_FALSE(overfilled);
   EXPECT_EQ(got, sent);

@@ -49,16 +49,37 @@ inline void idle_for(uint32_t ticks) {
       nullptr, ticks);
 }
 
+// Takes bytes as the terminal loop does (one in a turn in which one waits,
+// otherwise an idle turn that lets time pass) until count have come.
+inline pctest::RunResult take_all(pctest::Bytes* got, size_t count,
+                                  const std::function<bool()>& stop = nullptr) {
+  return pctest::run(
+      [got, count] {
+        while (got->size() < count) {
+          if (serial_pump()) {
+            got->push_back(serial_get());
+          } else {
+            uart_tx_empty();
+          }
+        }
+      },
+      stop, 2000);
+}
+
+// A fresh PC (its tick count as config says) with COM1 open at 9600 baud
+// and the receive interrupt installed.
+inline void open_com1(const pctest::Config& config = pctest::Config()) {
+  pctest::reset(config);
+  line_load_defaults();
+  receive_load_defaults();
+  ASSERT_EQ(select_port(), LINE_OK);
+  ASSERT_EQ(serial_open(9600), LINE_OK);
+  serial_install();
+}
+
 class SerialTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pctest::reset();
-    line_load_defaults();
-    receive_load_defaults();
-    ASSERT_EQ(select_port(), LINE_OK);
-    ASSERT_EQ(serial_open(9600), LINE_OK);
-    serial_install();
-  }
+  void SetUp() override { open_com1(); }
   static pctest::Peer& target() { return pctest::peer(1); }
   // Sends bytes from the target and waits until the ring holds them all.
   static void receive(const pctest::Bytes& bytes) {

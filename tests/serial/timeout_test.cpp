@@ -1,5 +1,5 @@
 // The receive time-out: more than 10 ticks after the last serial_get or
-// serial_flush, compared as the sum modulo 65536 against the tick count.
+// serial_flush, as a 16-bit interval wherever the tick count stands.
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -13,12 +13,7 @@ namespace {
 void open_line_at_tick(uint32_t start_tick) {
   pctest::Config config;
   config.start_tick = start_tick;
-  pctest::reset(config);
-  line_load_defaults();
-  receive_load_defaults();
-  ASSERT_EQ(select_port(), LINE_OK);
-  ASSERT_EQ(serial_open(9600), LINE_OK);
-  serial_install();
+  open_com1(config);
 }
 
 struct TimeoutCase {
