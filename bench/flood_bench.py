@@ -85,7 +85,7 @@ def check_capture(name, data, capture):
     return False, missing
 
 
-def run_one(name, data, honour_xoff):
+def run_one(name, data, honour_xoff, timeout):
     work = benchlib.workdir("flood-%s-" % name)
     pty = benchlib.SerialPty()
     script = ["0 outp capture.txt", '0 "%s"' % benchlib.TRIGGER.decode()]
@@ -112,7 +112,7 @@ def run_one(name, data, honour_xoff):
         t0 = time.monotonic()
         xoffs = flood(pty, data, marker, honour_xoff, sample)
         seen = False
-        while time.monotonic() - t0 < 600:
+        while time.monotonic() - t0 < timeout:
             if marker_text in run.capture():
                 seen = True
                 break
@@ -159,6 +159,7 @@ def main():
     parser.add_argument("--mib", type=int, default=20)
     parser.add_argument("--programs", default="tarvik,picocom,tio,minicom")
     parser.add_argument("--no-xoff", action="store_true", help="the source ignores XOFF")
+    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for the marker")
     parser.add_argument("--json")
     args = parser.parse_args()
     data = flood_data(args.mib)
@@ -167,7 +168,7 @@ def main():
         if not benchlib.available(name):
             print("%s: not installed, skipped" % name, file=sys.stderr)
             continue
-        r = run_one(name, data, not args.no_xoff)
+        r = run_one(name, data, not args.no_xoff, args.timeout)
         results.append(r)
         print(json.dumps(r), flush=True)
     out = {"cores": benchlib.cores(), "mib": args.mib, "results": results}
