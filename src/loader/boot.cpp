@@ -104,7 +104,8 @@ uint16_t boot_monitor() {
   packet_buffer[5] = uint8_t(range);
   if (monitor_command(CMD_RANGE_CHECKSUM) != 0) return BOOT_FAILED;
 
-  uint16_t target_sum = uint16_t(packet_buffer[0] << 8 | packet_buffer[1]);
+  // Widened before the shift: a 16-bit int cannot hold 0x80 << 8.
+  uint16_t target_sum = uint16_t(uint16_t(packet_buffer[0]) << 8 | packet_buffer[1]);
   if (target_sum != image_sum) {
     con_printf("Loading Flash-Utilities:  ");
     if (!load_program_file(flash)) {

@@ -24,9 +24,11 @@ void image_take_range(uint32_t address, uint32_t count) {
 }
 
 // Memory summed as 16-bit little-endian words: a byte at an odd address is
-// the high byte of its word.
+// the high byte of its word. The byte is widened before the shift, which a
+// 16-bit int could not hold.
 void image_add_byte(uint32_t address, uint8_t value) {
-  image_sum = uint16_t(image_sum + ((address & 1) ? uint16_t(value << 8) : value));
+  uint16_t word = (address & 1) ? uint16_t(uint16_t(value) << 8) : value;
+  image_sum = uint16_t(image_sum + word);
 }
 
 namespace {
