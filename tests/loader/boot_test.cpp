@@ -14,11 +14,6 @@ const Bytes BOOT_DATA_B = {0xDE, 0xAD, 0xBE};
 const Bytes FLASH_IMAGE = counting(600, 3);
 constexpr uint32_t FLASH_AT = 0x10001;
 
-Bytes corrupt_last(Bytes record) {
-  record.back() ^= 0x40;
-  return record;
-}
-
 class BootTest : public LoaderTest {
  protected:
   FakeTarget target;

@@ -39,6 +39,11 @@ inline Bytes counting(size_t n, uint8_t first = 0) {
   for (size_t i = 0; i < n; i++) out.push_back(uint8_t(first + i));
   return out;
 }
+// A record whose checksum no longer fits its bytes.
+inline Bytes corrupt_last(Bytes record) {
+  record.back() ^= 1;
+  return record;
+}
 
 class LoaderTest : public ::testing::Test {
  protected:

@@ -12,11 +12,6 @@ const std::string SPIN1 = "\xC4";
 
 class ObjectFileTest : public MonitorUpTest {};
 
-Bytes corrupt_last(Bytes record) {
-  record.back() ^= 1;
-  return record;
-}
-
 TEST_F(ObjectFileTest, ReadPastTheEndGivesFFAndCountsIt) {
   std::string path = write("f", Bytes{0x12});
   run([&] {

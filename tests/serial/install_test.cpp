@@ -12,14 +12,6 @@
 
 namespace {
 
-using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
-
-Writes writes() {
-  Writes out;
-  for (const pctest::PortWrite& w : pctest::port_writes()) out.emplace_back(w.port, w.value);
-  return out;
-}
-
 void previous_handler() {}
 
 bool last_write_is_end_of_interrupt() {

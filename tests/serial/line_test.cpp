@@ -11,14 +11,6 @@
 
 namespace {
 
-using pctest::PortWrite;
-
-std::vector<std::pair<uint16_t, uint8_t>> writes() {
-  std::vector<std::pair<uint16_t, uint8_t>> out;
-  for (const PortWrite& w : pctest::port_writes()) out.emplace_back(w.port, w.value);
-  return out;
-}
-
 struct DivisorCase {
   uint16_t rate;
   uint8_t low;
@@ -38,7 +30,7 @@ TEST(LineOpen, EveryRateWritesItsDivisorBetweenTheLatchSwitches) {
     ASSERT_EQ(select_port(), LINE_OK);
     pctest::clear_port_writes();
     EXPECT_EQ(serial_open(c.rate), LINE_OK);
-    std::vector<std::pair<uint16_t, uint8_t>> expected = {
+    Writes expected = {
         {0x3FB, 0x83}, {0x3FB, 0x83}, {0x3F8, c.low}, {0x3F9, c.high}, {0x3FB, 0x03}};
     EXPECT_EQ(writes(), expected);
     EXPECT_EQ(pctest::peer(1).speed(), 115200u / (c.high * 256u + c.low));
@@ -60,7 +52,7 @@ TEST(LineOpen, AnUnknownRateIsRefusedAfterTheLatchIsOpened) {
     ASSERT_EQ(select_port(), LINE_OK);
     pctest::clear_port_writes();
     EXPECT_EQ(serial_open(rate), LINE_BAD_BAUD);
-    EXPECT_EQ(writes(), (std::vector<std::pair<uint16_t, uint8_t>>{{0x3FB, 0x83}}));
+    EXPECT_EQ(writes(), (Writes{{0x3FB, 0x83}}));
   }
 }
 

@@ -7,11 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
 #include "serial/line.h"
 #include "serial/receive.h"
+
+// Every port write the program made, as (port, value) pairs.
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+inline Writes writes() {
+  Writes out;
+  for (const pctest::PortWrite& w : pctest::port_writes()) out.emplace_back(w.port, w.value);
+  return out;
+}
 
 inline uint16_t held() { return uint16_t(rx_ring.write_count - rx_ring.read_count); }
 
