@@ -77,7 +77,7 @@ def flood_table(folder):
         r = res.get(name)
         if not r:
             continue
-        complete = "yes" if r["capture_exact"] else ("reordered or reshaped" if r["capture_missing_lines"] == 0
+        complete = "yes" if r["capture_exact"] else ("every line, line ends rewritten" if r["capture_missing_lines"] == 0
                                                      else "%d lines missing" % r["capture_missing_lines"])
         rows.append("| %s | %.2f | %.3f | %.2f | %.2f | %d | %s |" % (
             name, r["mib_per_s"], r["cpu_s_per_mib"], r["cpu_program_s"], r["cpu_tmux_s"], r["xoffs"], complete))
