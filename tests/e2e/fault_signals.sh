@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGHUP at each stage of the start and the boot, in tmux on the
-# board's pty: while the identification byte is awaited, while BOOT is
-# streamed, while FLASH is loaded, and in the terminal. Each time the
-# program ends with status 0, the host terminal's settings (stty -g) and
-# the pane's modes are as they were, and the board's pty is put back.
+# board's pty: right as the program starts, while the identification byte
+# is awaited, while BOOT is streamed, while FLASH is loaded, and in the
+# terminal. Each time the program ends with status 0, the host terminal's
+# settings (stty -g) and the pane's modes are as they were, and the
+# board's pty is put back. (A signal that comes before the program has
+# its handlers ends it as the signal does, with the terminal untouched.)
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
@@ -21,8 +23,8 @@ def received(log):
     return os.path.getsize(log) if os.path.exists(log) else 0
 
 
-def run(stage, signal_number, extra_board_args, moment):
-    tag = "%s-%s" % (stage, signal_number.name)
+def run(stage, signal_number, extra_board_args, moment, attempt=""):
+    tag = "%s-%s%s" % (stage, signal_number.name, attempt)
     run_dir = os.path.join(work, tag)
     os.mkdir(run_dir)
     log = os.path.join(run_dir, "board.log")
@@ -54,9 +56,15 @@ def run(stage, signal_number, extra_board_args, moment):
         moment(tmux, log)
         os.kill(pid, signal_number)
         check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "done")), 10), tag + ": the signal ends it")
-        check(open(os.path.join(run_dir, "rc")).read().strip() == "0", tag + ": with status 0")
-        check(open(os.path.join(run_dir, "before")).read() == open(os.path.join(run_dir, "after")).read(),
-              tag + ": the terminal settings are as they were")
+        status = int(open(os.path.join(run_dir, "rc")).read())
+        if stage == "start":
+            check(status in (0, 128 + signal_number), tag + ": with status 0, or the signal's own")
+        else:
+            check(status == 0, tag + ": with status 0")
+        before = open(os.path.join(run_dir, "before")).read().strip()
+        after = open(os.path.join(run_dir, "after")).read().strip()
+        check(before == after, tag + ": the terminal settings are as they were"
+              + ("" if before == after else " (before %s, after %s)" % (before, after)))
         time.sleep(0.2)
         check(tmux.tmux("display", "-p", "-t", "t", MODES).strip() == modes_before,
               tag + ": and so are the pane's modes")
@@ -66,6 +74,10 @@ def run(stage, signal_number, extra_board_args, moment):
         tmux.stop()
         board.terminate()
         board.wait()
+
+
+def at_start(delay):
+    return lambda tmux, log: time.sleep(delay)
 
 
 def awaiting_id(tmux, log):
@@ -86,6 +98,8 @@ def terminal(tmux, log):
 
 
 for signal_number in (signal.SIGTERM, signal.SIGHUP):
+    for attempt, delay in enumerate((0.0, 0.02, 0.05, 0.1, 0.2, 0.35, 0.7)):
+        run("start", signal_number, ["--id", "-1"], at_start(delay), "-%d" % attempt)
     run("id", signal_number, ["--id", "-1"], awaiting_id)
     run("boot", signal_number, [], boot_stream)
     run("flash", signal_number, [], flash_load)

@@ -186,11 +186,12 @@ void attach_device(int com, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::signals_install();
-
   pc::MachineConfig config;
   config.ticks_since_midnight = true;
   pc::machine_reset(config);
+  // After the reset, which forgets any exit request: a SIGTERM or SIGHUP
+  // that came in between would be lost and the program would run on.
+  host::signals_install();
   pc::machine_use_host_env(true);
   host_clock.set_trouble_handler(trouble);
   host_clock.set_after_wait(after_wait);
