@@ -214,6 +214,12 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     status_shown_.assign(1, '\xff');  // matches no real status
   }
 
+  std::string status = status_source_ ? status_source_() : std::string();
+  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
+  // Shown after every wait of the machine, also one that ended for a byte
+  // being sent: with nothing new there is nothing to compare or refresh.
+  if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
+
   for (int row = 0; row < screen.rows; ++row) {
     for (int column = 0; column < screen.columns; ++column) {
       const pc::Cell& cell = screen.cells[row * pc::MAX_COLUMNS + column];
@@ -224,8 +230,6 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     }
   }
 
-  std::string status = status_source_ ? status_source_() : std::string();
-  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
   if (status != status_shown_) {
     draw_status(screen.rows, COLS, status);
     status_shown_ = status;
