@@ -100,6 +100,17 @@ void open_line(uint16_t baud) {
   break_install();
 }
 
+int last_byte_sent(uint16_t base) {
+  const std::vector<pctest::PortWrite>& writes = pctest::port_writes();
+  bool divisor_latch = false;
+  int last = -1;
+  for (const pctest::PortWrite& w : writes) {
+    if (w.port == base + UART_LCR) divisor_latch = (w.value & 0x80) != 0;
+    if (w.port == base + UART_DATA && !divisor_latch) last = w.value;
+  }
+  return last;
+}
+
 void check(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "tarvik fuzz: check failed: %s\n", what);

@@ -38,6 +38,10 @@ void clear_sandbox();
 // waits for a new one stops the loop between turns.
 uint64_t idle_turns();
 
+// The last byte the program wrote to the transmitter of the UART at base
+// (-1 for none): what it sent last, whether or not it has crossed the wire.
+int last_byte_sent(uint16_t base);
+
 // Stops the fuzzer with a finding when condition is false.
 void check(bool condition, const char* what);
 

@@ -89,11 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (run.exited) {
     fuzz::check(free_mode, "only the exit dialog ends the program");
-    pctest::advance_ticks(2);  // the XOFF crosses the wire
     fuzz::check(pctest::vector(0x0C) == nullptr && pctest::vector(0x23) == nullptr,
                 "leaving puts the vectors back");
     fuzz::check((pctest::pic_mask() & 0x10) != 0, "leaving masks the UART's interrupt again");
-    fuzz::check(!target.heard.empty() && target.heard.back() == 0x13, "leaving sends XOFF last");
+    fuzz::check(fuzz::last_byte_sent(0x3F8) == 0x13, "leaving sends XOFF last");
     return 0;
   }
   if (free_mode) return 0;
