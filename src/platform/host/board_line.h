@@ -3,6 +3,7 @@
 #ifndef TARVIK_PLATFORM_HOST_BOARD_LINE_H
 #define TARVIK_PLATFORM_HOST_BOARD_LINE_H
 
+#include <deque>
 #include <string>
 
 #include "platform/model/backends.h"
@@ -19,19 +20,29 @@ class BoardLine : public pc::SerialBackend {
     link_->set_speed(bits_per_second);
   }
   void set_modem(bool dtr, bool rts) override { link_->set_modem(dtr, rts); }
-  size_t read(uint8_t* buffer, size_t max) override { return link_->read(buffer, max); }
-  bool write(uint8_t byte) override {
-    freed_unseen_ = false;
-    return link_->write(byte);
+  size_t read(uint8_t* buffer, size_t max) override {
+    pump();
+    return link_->read(buffer, max);
   }
+  bool write(uint8_t byte) override;
   bool can_write() override;
   int poll_fd() override { return link_->poll_fd(); }
   uint64_t next_event_ns() override;
-  void tick(uint64_t now_ns) override { link_->tick(now_ns); }
+  void tick(uint64_t now_ns) override {
+    pump();
+    link_->tick(now_ns);
+  }
   const char* describe() override;
   void restore() override { link_->restore(); }
 
  private:
+  // Like a serial driver, the line keeps what the program writes in a
+  // buffer of its own and feeds the wire from it, so a late wake-up of the
+  // program does not leave the wire idle (a real device behaves the same).
+  static constexpr size_t DRIVER_BUFFER = 512;
+  void pump();
+  std::deque<uint8_t> queue_;
+
   int com_;
   pc::SerialBackend* link_;
   uint32_t bits_ = 0;
