@@ -117,6 +117,13 @@ uint64_t next_tick_ns() {
   return tick_time_ns(elapsed_ticks(now) + 1);
 }
 
+// Moves what the lines have into the UARTs; true when a byte moved.
+bool take_from_lines() {
+  bool moved = false;
+  for (Uart& uart : machine().uarts) moved = uart.service() || moved;
+  return moved;
+}
+
 void idle_wait() {
   Machine& m = machine();
   present_screen();
@@ -154,9 +161,7 @@ void idle_wait() {
   // Asking a line for its next event plays it up to now: a byte that has
   // just finished arriving is taken now instead of being left for a wait
   // that nothing would end before the deadline (the next tick, or never).
-  bool moved = false;
-  for (Uart& uart : m.uarts) moved = uart.service() || moved;
-  if (moved) return;
+  if (take_from_lines()) return;
   m.clock->wait(read_fds.data(), read_fds.size(), write_fds.data(), write_fds.size(), deadline);
 }
 
@@ -265,7 +270,7 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
 void present_if_due() {
   Machine& m = the_machine;
   if (m.display == nullptr || m.screen.version == m.presented_version) return;
-  if (now_ns() - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
+  if (m.clock_seen_ns - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
 }
 
 void enter_full(Call kind) {
