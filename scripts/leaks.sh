@@ -9,7 +9,10 @@
 # The valgrind logs are kept in LEAKS_LOGS (build-leaks/valgrind by
 # default). The flood test sends LEAKS_FLOOD_BYTES (1 MB) under valgrind.
 # The board runs as it is unless LEAKS_BOARD=1: under valgrind it answers
-# too late for the tests that time it.
+# too late for the tests that time it. Under valgrind the program's process
+# is named memcheck-amd64-, not tarvik, and it draws many times slower, so
+# tests that look for its name or time its drawing closely fail there
+# without a fault; what counts is the valgrind report of each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,6 +32,10 @@ bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT
 rm -rf "$logs"
 mkdir -p "$logs"
+# Some tests run the program as another user: it must reach the wrappers
+# and write its log.
+chmod 755 "$bin"
+chmod 1777 "$logs"
 for entry in "$root/$build"/*; do
   [ -f "$entry" ] && ln -s "$entry" "$bin/$(basename "$entry")"
 done
