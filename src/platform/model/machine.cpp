@@ -25,10 +25,11 @@ constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
 // Calls between two looks at the clock, and the time that must pass before
 // the lines and keys are serviced again while the program is busy: a
-// received byte costs the program about fifteen calls, and 50 us is under a
-// third of a character at the fastest line speed. A program that polls with
+// received byte costs the program about fifteen calls, so the clock is read
+// about once in sixteen bytes, and 50 us is under a third of a character at
+// the fastest line speed. A program that polls with
 // nothing new is serviced at once by the idle wait.
-constexpr uint32_t SERVICE_CHECK_CALLS = 64;
+constexpr uint32_t SERVICE_CHECK_CALLS = 256;
 constexpr uint64_t SERVICE_GRAIN_NS = 50'000;
 
 // 1193182 / 65536 ticks a second: ticks = ns * 596591 / (32768 * 10^9).
@@ -276,7 +277,9 @@ void present_if_due() {
 void enter_full(Call kind) {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
-  if (service_due()) service_devices();
+  if (service_due()) {
+    for (Uart& uart : m.uarts) uart.service();  // the clock was read just now
+  }
   if (note_call(m, kind)) wait_while_quiet();
   present_if_due();
   if (exit_requested || break_requested) deliver_break_and_exit();
