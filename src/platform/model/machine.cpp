@@ -3,6 +3,7 @@
 // requests, interrupts) and, when the program only polls with nothing new,
 // waits in the clock until something can happen.
 #include <csignal>
+#include <new>
 #include <ctime>
 #include <vector>
 
@@ -298,8 +299,10 @@ using namespace pc::model;
 
 void machine_reset(const MachineConfig& config) {
   close_all_files();
-  Machine& m = the_machine;
-  m = Machine();
+  // Built afresh in place: a temporary of the whole machine (its screen and
+  // UART buffers, some 40 KB) would stay in the program's stack for good.
+  the_machine.~Machine();
+  Machine& m = *new (&the_machine) Machine();
   m.config = config;
   for (size_t i = 0; i < 4; ++i) m.uarts[i].reset(STANDARD_BASES[i]);
   m.screen.set_mode(config.video_mode);
