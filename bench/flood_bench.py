@@ -152,6 +152,22 @@ def run_one(name, data, honour_xoff, timeout):
     return result
 
 
+def summary(runs):
+    """The median of each figure over a program's runs; the capture counts
+    as complete only when it was in every run."""
+    good = [r for r in runs if "error" not in r]
+    if not good:
+        return runs[0]
+    out = {"program": good[0]["program"], "runs": len(good)}
+    for key, value in good[0].items():
+        if isinstance(value, bool):
+            out[key] = all(r[key] for r in good)
+        elif isinstance(value, (int, float)):
+            out[key] = benchlib.median([r[key] for r in good])
+    out["capture_missing_lines"] = max(r["capture_missing_lines"] for r in good)
+    return out
+
+
 def main():
     # Ended from outside: the finally blocks still close the panes.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -160,18 +176,24 @@ def main():
     parser.add_argument("--programs", default="tarvik,picocom,tio,minicom")
     parser.add_argument("--no-xoff", action="store_true", help="the source ignores XOFF")
     parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for the marker")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="rounds of every program, taken in turn; each figure is the median")
     parser.add_argument("--json")
     args = parser.parse_args()
     data = flood_data(args.mib)
-    results = []
-    for name in args.programs.split(","):
-        if not benchlib.available(name):
-            print("%s: not installed, skipped" % name, file=sys.stderr)
-            continue
-        r = run_one(name, data, not args.no_xoff, args.timeout)
-        results.append(r)
-        print(json.dumps(r), flush=True)
-    out = {"cores": benchlib.cores(), "mib": args.mib, "results": results}
+    names = [n for n in args.programs.split(",") if benchlib.available(n)]
+    for n in args.programs.split(","):
+        if n not in names:
+            print("%s: not installed, skipped" % n, file=sys.stderr)
+    runs = {n: [] for n in names}
+    for _ in range(args.repeat):
+        for name in names:
+            r = run_one(name, data, not args.no_xoff, args.timeout)
+            runs[name].append(r)
+            print(json.dumps(r), flush=True)
+    results = [summary(runs[n]) for n in names if runs[n]]
+    out = {"cores": benchlib.cores(), "mib": args.mib, "repeat": args.repeat, "results": results,
+           "runs": [r for n in names for r in runs[n]]}
     if args.json:
         with open(args.json, "w") as f:
             json.dump(out, f, indent=1)

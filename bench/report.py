@@ -71,16 +71,21 @@ def flood_table(folder):
     if not data:
         return []
     res = by_program(data)
-    rows = ["| program | MiB/s | CPU s per MiB (program + tmux) | program CPU s | tmux CPU s | "
-            "XOFFs | capture complete |", "|---|---|---|---|---|---|---|"]
+    others = load(folder, "flood_others.json")
+    if others:
+        for name, r in by_program(others).items():
+            res.setdefault(name, r)
+    rows = ["| program | runs | MiB/s | CPU s per MiB (program + tmux) | program CPU s | tmux CPU s | "
+            "XOFFs | capture complete |", "|---|---|---|---|---|---|---|---|"]
     for name in ("tarvik", "picocom", "tio", "minicom"):
         r = res.get(name)
         if not r:
             continue
         complete = "yes" if r["capture_exact"] else ("every line, line ends rewritten" if r["capture_missing_lines"] == 0
                                                      else "%d lines missing" % r["capture_missing_lines"])
-        rows.append("| %s | %.2f | %.3f | %.2f | %.2f | %d | %s |" % (
-            name, r["mib_per_s"], r["cpu_s_per_mib"], r["cpu_program_s"], r["cpu_tmux_s"], r["xoffs"], complete))
+        rows.append("| %s | %d | %.2f | %.3f | %.2f | %.2f | %d | %s |" % (
+            name, r.get("runs", 1), r["mib_per_s"], r["cpu_s_per_mib"], r["cpu_program_s"], r["cpu_tmux_s"],
+            r["xoffs"], complete))
     if "tarvik" in res and "picocom" in res:
         t, p = res["tarvik"], res["picocom"]
         rows.append("")
@@ -97,13 +102,14 @@ def memory_table(folder):
     if not data:
         return []
     res = by_program(data)
-    rows = ["| program | peak resident KiB (boot and flood) | resident early in the flood | at its end | "
-            "highest during it |", "|---|---|---|---|---|"]
+    rows = ["| program | runs | peak resident KiB (boot and flood) | resident early in the flood | at its end | "
+            "highest during it |", "|---|---|---|---|---|---|"]
     for name in ("tarvik", "picocom"):
         r = res.get(name)
         if r:
-            rows.append("| %s | %d | %d | %d | %d |" % (name, r["peak_rss_kib"], r["rss_first_kib"],
-                                                       r["rss_last_kib"], r["rss_max_during_kib"]))
+            rows.append("| %s | %d | %d | %d | %d | %d |" % (name, r.get("runs", 1), r["peak_rss_kib"],
+                                                            r["rss_first_kib"], r["rss_last_kib"],
+                                                            r["rss_max_during_kib"]))
     if "tarvik" in res and "picocom" in res:
         t, p = res["tarvik"], res["picocom"]
         ratio = t["peak_rss_kib"] / p["peak_rss_kib"]

@@ -43,9 +43,14 @@ run_emulator() {
     --benchmark_format=json --benchmark_out="$results/receive_path.json" \
     --benchmark_out_format=json >/dev/null
 }
-run_flood() { python3 bench/flood_bench.py --mib 20 --json "$results/flood.json"; }
+# tarvik and picocom take turns for three rounds (each figure the median);
+# tio and minicom, many times slower under a flood, run once.
+run_flood() {
+  python3 bench/flood_bench.py --mib 20 --programs tarvik,picocom --repeat 3 --json "$results/flood.json"
+  python3 bench/flood_bench.py --mib 20 --programs tio,minicom --json "$results/flood_others.json"
+}
 run_memory() {
-  python3 bench/flood_bench.py --mib 20 --programs tarvik,picocom --json "$results/memory.json"
+  python3 bench/flood_bench.py --mib 20 --programs tarvik,picocom --repeat 3 --json "$results/memory.json"
 }
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
 run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
