@@ -102,8 +102,11 @@ try:
           "intensity is bold or the bright colour")
 
     # ---- Resize ----------------------------------------------------------------------
+    tmux.resize(80, 25)
+    check(tmux.shows("TARVIK SIM BOARD SCREEN TEST"), "a terminal of the screen's size shows it")
+    check("COM1 built-in board" not in tmux.text(), "without the status line")
     tmux.resize(70, 20)
-    check(tmux.shows("at least 80x26"), "a small terminal asks for 80x26")
+    check(tmux.shows("at least 80x25"), "a small terminal asks for 80x25")
     tmux.resize(100, 30)
     check(tmux.shows("TARVIK SIM BOARD SCREEN TEST"), "the screen comes back at full size")
     check("COM1 built-in board" in tmux.lines()[25], "and the status line with it")

@@ -189,7 +189,9 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     clearok(curscr, TRUE);
     redraw = true;
   }
-  int need_rows = screen.rows + 1, need_columns = screen.columns;
+  // The status line needs a row below the screen; a terminal of exactly the
+  // screen's size (the 80x25 console) shows the screen without it.
+  int need_rows = screen.rows, need_columns = screen.columns;
   if (LINES < need_rows || COLS < need_columns) {
     if (!too_small_shown_ || redraw) {
       draw_too_small(need_rows, need_columns);
@@ -230,7 +232,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     }
   }
 
-  if (status != status_shown_) {
+  if (status != status_shown_ && LINES > screen.rows) {
     draw_status(screen.rows, COLS, status);
     status_shown_ = status;
   }
