@@ -12,4 +12,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The unit tests run all at once; the end-to-end tests run the real program
+# against the clock and the host's terminals, so only a few run side by side.
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E '^e2e_'
+ctest --test-dir "$dir" --output-on-failure -j3 -R '^e2e_'
