@@ -22,6 +22,12 @@ void enable_interrupts();   // STI
 // platform call made with interrupts enabled.
 typedef void (*InterruptHandler)();
 
+// The program took a byte from its own receive ring: it has work that the
+// machine cannot see, so its next polls are not taken for idleness (a
+// backlog of bytes that draw nothing would otherwise wait a tick every few
+// bytes). Nothing on DOS, where the program simply runs on.
+void note_work();
+
 // ---- DOS (INT 21h) ----------------------------------------------------------
 
 InterruptHandler get_vector(uint8_t number);                 // function 35h

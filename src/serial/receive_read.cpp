@@ -50,6 +50,7 @@ uint8_t serial_get() {
   rx_ring.read_count++;
   rx_resume();
   enable_interrupts();
+  note_work();
   return byte;
 }
 

@@ -1,10 +1,8 @@
 // Received bytes that draw nothing (NUL here; DEL and attribute escapes do
 // the same) make no platform call but the keyboard watch while they are
-// shown, so the modelled PC takes the terminal for idle and waits for the
-// next tick every few bytes: 3000 of them held in the ring take about 750
-// ticks (41 s) to drain once the display is released, where visible text
-// drains at once. Nothing is lost, but the terminal stalls. Left to the
-// modelled PC's idle detection; enable this test once it is settled.
+// shown. A backlog of them held in the ring once took about 750 ticks
+// (41 s) to drain after the display was released, because the machine took
+// the keyboard polls for idleness and waited for a tick every few bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +43,6 @@ uint32_t ticks_to_drain(uint8_t filler) {
 
 TEST(InvisibleBacklog, VisibleTextDrainsAtOnce) { EXPECT_LE(ticks_to_drain('.'), 2u); }
 
-TEST(InvisibleBacklog, DISABLED_BytesThatDrawNothingDrainAsFast) { EXPECT_LE(ticks_to_drain(0), 2u); }
+TEST(InvisibleBacklog, BytesThatDrawNothingDrainAsFast) { EXPECT_LE(ticks_to_drain(0), 2u); }
 
 }  // namespace

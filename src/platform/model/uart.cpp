@@ -213,6 +213,8 @@ void port_out(uint16_t port, uint8_t value) {
   }
 }
 
+void note_work() { enter(Call::activity); }
+
 void disable_interrupts() {
   enter(Call::neutral);
   machine().interrupts_enabled = false;
