@@ -109,6 +109,7 @@ def run_one(name, data, honour_xoff, timeout):
             samples.append(benchlib.memory_kib(run.pane_pid)[0])
 
         cpu0 = benchlib.cpu_seconds(run.pane_pid), benchlib.cpu_seconds(run.server_pid)
+        wakeups0 = benchlib.wakeups(run.pane_pid)
         t0 = time.monotonic()
         xoffs = flood(pty, data, marker, honour_xoff, sample)
         seen = False
@@ -119,6 +120,7 @@ def run_one(name, data, honour_xoff, timeout):
             time.sleep(0.01)
         t1 = time.monotonic()
         cpu1 = benchlib.cpu_seconds(run.pane_pid), benchlib.cpu_seconds(run.server_pid)
+        wakeups1 = benchlib.wakeups(run.pane_pid)
         rss, hwm = benchlib.memory_kib(run.pane_pid)
         samples.append(rss)
         seconds = t1 - t0
@@ -131,6 +133,7 @@ def run_one(name, data, honour_xoff, timeout):
             "cpu_tmux_s": cpu1[1] - cpu0[1],
             "cpu_s_per_mib": ((cpu1[0] - cpu0[0]) + (cpu1[1] - cpu0[1])) / mib,
             "xoffs": xoffs,
+            "wakeups": wakeups1 - wakeups0,
             "peak_rss_kib": hwm,
             "rss_first_kib": samples[len(samples) // 10] if samples else 0,
             "rss_last_kib": samples[-1] if samples else 0,

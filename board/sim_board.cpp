@@ -42,9 +42,18 @@ struct SimBoard::State {
   bool silenced = false;
   uint32_t speed = 0;
   bool dtr = false;
+  // Memory the monitor wrote and the state file does not hold yet. A load
+  // writes a block at a time; the image is saved once the program starts,
+  // the board resets or it is put away, not for every block (each save
+  // writes the whole memory, and a 64 KiB load would write it 257 times).
+  bool ram_unsaved = false;
 
   void save() {
+    ram_unsaved = false;
     if (!config.state_file.empty()) save_board_state(config.state_file, memory);
+  }
+  void save_if_unsaved() {
+    if (ram_unsaved) save();
   }
 
   // Runs the flash utilities at address if memory holds them; else the
@@ -52,14 +61,16 @@ struct SimBoard::State {
   void start_program(uint32_t address) {
     std::string greeting, prompt;
     if (!find_utilities(memory.ram, address, &greeting, &prompt)) {
+      save_if_unsaved();
       stage = Stage::halted;
       return;
     }
     stage = Stage::utilities;
     if (memory.started_at != address) {
       memory.started_at = address;
-      save();
+      ram_unsaved = true;
     }
+    save_if_unsaved();
     utilities.start(config.corrupt_greeting ? garbled(greeting) : greeting, prompt);
   }
 
@@ -82,7 +93,7 @@ struct SimBoard::State {
     monitor.take(byte, now_ns);
     if (monitor.memory_changed) {
       monitor.memory_changed = false;
-      save();
+      ram_unsaved = true;
     }
     uint32_t address = 0;
     if (monitor.take_start(&address)) start_program(address);
@@ -155,6 +166,7 @@ void SimBoard::on_line(uint32_t bits_per_second, bool dtr, bool) {
 
 void SimBoard::reset() {
   State& s = *state_;
+  s.save_if_unsaved();
   s.stage = Stage::bootstrap;
   s.loader.reset();
   s.monitor.reset();

@@ -42,7 +42,10 @@ TEST(BoardState, MemoryFlashAndTheLastStartSurviveTheProcess) {
   EXPECT_EQ(as_text(running.send(Bytes{0x00})), "\xff\r\nTARVIK SIM FLASH UTILITIES 1.0\r\n> ");
 }
 
-TEST(BoardState, EveryChangeIsWrittenAtOnce) {
+// A load is written once it is complete: when the program starts and when
+// the board resets; not for every block, whose saves would cost more than
+// the load itself.
+TEST(BoardState, ALoadIsWrittenWhenTheProgramStartsOrTheBoardResets) {
   TempDir dir;
   BoardConfig config;
   config.state_file = dir.path("board.state");
@@ -50,12 +53,24 @@ TEST(BoardState, EveryChangeIsWrittenAtOnce) {
   Wire wire(board);
   wire.bring_up_monitor();
   wire.load(0x4000, {0xAB});
+  EXPECT_FALSE(dir.exists("board.state"));
 
-  // Read while the first board still runs, as a crash would leave it.
+  board.on_line(57600, true, true);
+  board.on_line(57600, false, true);  // DTR drops: the board resets
+  // Read while the board still runs, as a crash would leave it.
   board::BoardMemory memory;
   ASSERT_TRUE(board::load_board_state(config.state_file, &memory));
   EXPECT_EQ(memory.ram.read(0x4000), 0xAB);
   EXPECT_EQ(memory.started_at, board::NOT_STARTED);
+
+  SimBoard started(config);
+  Wire again(started);
+  again.start_utilities();
+  ASSERT_TRUE(board::load_board_state(config.state_file, &memory));
+  EXPECT_NE(memory.started_at, board::NOT_STARTED);
+  const auto& image = board::utilities_image();
+  for (size_t i : {size_t(0), image.size() / 2, image.size() - 1})
+    EXPECT_EQ(memory.ram.read(uint32_t(board::FLASH_ADDRESS + i)), image[i]) << i;
 }
 
 TEST(BoardState, AMissingOrForeignFileGivesAFreshBoard) {

@@ -275,13 +275,13 @@ void present_if_due() {
   if (m.clock_seen_ns - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
 }
 
-void enter_full(Call kind) {
+void enter_full() {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
   if (service_due()) {
     for (Uart& uart : m.uarts) uart.service();  // the clock was read just now
   }
-  if (note_call(m, kind)) wait_while_quiet();
+  if (take_batch(m)) wait_while_quiet();
   present_if_due();
   if (exit_requested || break_requested) deliver_break_and_exit();
   if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();

@@ -136,6 +136,11 @@ struct Machine {
   int quiet_device_polls = 0;
   int quiet_other_polls = 0;
   bool ticks_read_in_spell = false;
+  // The calls since the last full turn (see note_in_batch).
+  bool batch_busy = false;
+  bool batch_ticks = false;
+  int batch_device_polls = 0;
+  int batch_other_polls = 0;
   uint64_t presented_version = 0;
   uint64_t last_present_ns = 0;
 
@@ -177,10 +182,39 @@ enum class Call {
 constexpr int QUIET_DEVICE_POLLS = 8;
 constexpr int QUIET_OTHER_POLLS = 65536;
 
-// Counts a call for idle detection; true when the program has polled with
-// nothing new long enough for the machine to wait.
-inline bool note_call(Machine& m, Call kind) {
-  if (kind == Call::activity) {
+// The calls since the last full turn, as the common path counts them: it
+// only notes what kind of calls they were, and the full turn folds them
+// into the quiet spell. A program that goes idle is seen at the next full
+// turn, a few hundred calls (a microsecond or two) later.
+inline void note_in_batch(Machine& m, Call kind) {
+  switch (kind) {
+    case Call::activity:
+      m.batch_busy = true;
+      break;
+    case Call::device_poll:
+      ++m.batch_device_polls;
+      break;
+    case Call::tick_poll:
+      m.batch_ticks = true;
+      ++m.batch_other_polls;
+      break;
+    case Call::neutral:
+      ++m.batch_other_polls;
+      break;
+  }
+}
+
+// Folds the calls since the last full turn into the quiet spell; true when
+// the program has polled with nothing new long enough for the machine to
+// wait. With every call a full turn (a call hook) this counts call by call.
+inline bool take_batch(Machine& m) {
+  bool busy = m.batch_busy, ticks = m.batch_ticks;
+  int device_polls = m.batch_device_polls, other_polls = m.batch_other_polls;
+  m.batch_busy = false;
+  m.batch_ticks = false;
+  m.batch_device_polls = 0;
+  m.batch_other_polls = 0;
+  if (busy) {
     m.quiet_device_polls = 0;
     m.quiet_other_polls = 0;
     m.ticks_read_in_spell = false;
@@ -190,29 +224,30 @@ inline bool note_call(Machine& m, Call kind) {
     m.events_at_poll = m.events;
     m.quiet_device_polls = 0;
     m.quiet_other_polls = 0;
-    m.ticks_read_in_spell = false;
-  } else if (kind == Call::device_poll) {
-    ++m.quiet_device_polls;
-  } else {
-    ++m.quiet_other_polls;
+    m.ticks_read_in_spell = ticks;
+    return false;
   }
-  if (kind == Call::tick_poll) m.ticks_read_in_spell = true;
+  m.quiet_device_polls += device_polls;
+  m.quiet_other_polls += other_polls;
+  if (ticks) m.ticks_read_in_spell = true;
   return m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS;
 }
 
 // The full turn of a platform call: the call hook, device service, the idle
 // wait, the display, breaks, exit requests and interrupts.
-[[gnu::cold]] void enter_full(Call kind);
+[[gnu::cold]] void enter_full();
 
 // At the start of every platform call. Most calls only count themselves;
 // every few calls, and whenever something is due, the full turn runs.
-inline void enter(Call kind) {
+[[gnu::always_inline]] inline void enter(Call kind) {
   Machine& m = the_machine;
-  if (__builtin_expect(m.fast_calls <= 0 || note_call(m, kind), 0)) {
-    enter_full(kind);
+  note_in_batch(m, kind);
+  std::sig_atomic_t left = m.fast_calls;
+  if (__builtin_expect(left <= 0, 0)) {
+    enter_full();
     return;
   }
-  m.fast_calls = m.fast_calls - 1;
+  m.fast_calls = left - 1;
 }
 
 // An interrupt may have become deliverable (a UART line, the mask, an end

@@ -213,7 +213,8 @@ void port_out(uint16_t port, uint8_t value) {
   }
 }
 
-void note_work() { enter(Call::activity); }
+// Counted with the next call, as an activity: no call of its own.
+void note_work() { machine().batch_busy = true; }
 
 void disable_interrupts() {
   enter(Call::neutral);
