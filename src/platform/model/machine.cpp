@@ -25,13 +25,18 @@ constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
 constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
 // Calls between two looks at the clock, and the time that must pass before
-// the lines and keys are serviced again while the program is busy: a
+// the lines and keys are serviced again while the program is busy. A
 // received byte costs the program about fifteen calls, so the clock is read
-// about once in sixteen bytes, and 50 us is under a third of a character at
-// the fastest line speed. A program that polls with
+// about once in sixteen bytes. While the program is busy the lines are read
+// about once a millisecond, in large batches (each read of a pty or tty
+// costs the kernel a few microseconds, whatever it returns; read every
+// 50 us under a flood they took a third of the program's time), and at once
+// when the program has emptied a receive FIFO that the line filled. The
+// FIFO holds far more than a millisecond of the fastest line, and keys wait
+// at most that long while output is drawn. A program that polls with
 // nothing new is serviced at once by the idle wait.
 constexpr uint32_t SERVICE_CHECK_CALLS = 256;
-constexpr uint64_t SERVICE_GRAIN_NS = 50'000;
+constexpr uint64_t SERVICE_GRAIN_NS = 1'000'000;
 
 // 1193182 / 65536 ticks a second: ticks = ns * 596591 / (32768 * 10^9).
 constexpr uint64_t TICK_NUMERATOR = 596591;
