@@ -107,6 +107,26 @@ TEST(Idle, EmptyingTheProgramsOwnBufferNeverWaits) {
   EXPECT_EQ(pctest::now_ns(), 0u);
 }
 
+// An idle program's screen is shown at once, unless it was shown less than
+// 5 ms ago: then when those 5 ms are up, if the program is still idle.
+TEST(Idle, AScreenDrawnJustAfterAShowingIsShownWithinFiveMilliseconds) {
+  pctest::reset();
+  auto draw_then_idle = [](int showings) {
+    return pctest::run([] {
+      video_write_char(0, 'x', 7, 1);
+      for (;;) port_in(COM1 + LSR);
+    }, [showings] { return pctest::presents() >= showings; });
+  };
+  int before = pctest::presents();
+  draw_then_idle(before + 1);
+  EXPECT_EQ(pctest::now_ns(), 0u);
+  draw_then_idle(before + 2);
+  EXPECT_EQ(pctest::now_ns(), 5'000'000u);
+  pctest::advance_ns(100'000'000);
+  draw_then_idle(before + 3);
+  EXPECT_EQ(pctest::now_ns(), 105'000'000u);
+}
+
 TEST(Run, StopConditionAndTimeLimitEndTheRun) {
   pctest::reset();
   auto r = pctest::run([] {

@@ -216,10 +216,8 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     status_shown_.assign(1, '\xff');  // matches no real status
   }
 
-  std::string status = status_source_ ? status_source_() : std::string();
-  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
-  // Shown after every wait of the machine, also one that ended for a byte
-  // being sent: with nothing new there is nothing to compare or refresh.
+  std::string status = status_text();
+  // With nothing new there is nothing to compare or refresh.
   if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
 
   for (int row = 0; row < screen.rows; ++row) {
@@ -247,6 +245,20 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
   if (inside) move(screen.cursor_row, screen.cursor_column);
   version_shown_ = screen.version;
   refresh();
+}
+
+std::string CursesDisplay::status_text() const {
+  std::string status = status_source_ ? status_source_() : std::string();
+  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
+  return status;
+}
+
+void CursesDisplay::present_host_changes(const pc::ScreenView& screen) {
+  if (!active_) return;
+  if (!display_event_pending()) {
+    if (too_small_shown_ || status_text() == status_shown_) return;
+  }
+  present(screen);
 }
 
 void CursesDisplay::bell() {

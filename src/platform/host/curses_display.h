@@ -25,6 +25,10 @@ class CursesDisplay : public pc::DisplayBackend {
   void set_status_source(StatusSource source) { status_source_ = source; }
 
   void present(const pc::ScreenView& screen) override;
+  // After a wait: presents only what the host changed (a resize, a
+  // continue, the status line); the screen itself is shown when the
+  // machine presents it.
+  void present_host_changes(const pc::ScreenView& screen);
   void bell() override;
   void set_status(const char* text) override;
   void restore() override;
@@ -39,6 +43,7 @@ class CursesDisplay : public pc::DisplayBackend {
   void draw_cell(int row, int column, const pc::Cell& cell);
   void draw_status(int row, int width, const std::string& text);
   void draw_too_small(int rows, int columns);
+  std::string status_text() const;
 
   bool active_ = false;
   int terminal_fd_ = 1;

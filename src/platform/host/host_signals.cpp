@@ -125,6 +125,8 @@ bool take_continued() {
   return true;
 }
 
+bool display_event_pending() { return continued || resize_pending; }
+
 bool take_resize() {
   if (!resize_pending) return false;
   resize_pending = 0;

@@ -24,6 +24,8 @@ bool take_resize();
 // True once after the process was stopped (SIGTSTP: the terminal is put
 // back first) and continued: the terminal must be taken over again.
 bool take_continued();
+// True while a resize or a continue waits to be taken.
+bool display_event_pending();
 
 // Terminal settings to put back when the process dies of a signal, with the
 // bytes that leave the full-screen mode (written to fd 1 first). Kept in

@@ -99,7 +99,7 @@ void make_stdin_raw();
 
 void after_wait() {
   if (curses) {
-    curses->present(pc::machine_screen());
+    curses->present_host_changes(pc::machine_screen());
   } else if (stdin_raw && host::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }

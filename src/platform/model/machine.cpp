@@ -22,6 +22,12 @@ constexpr uint16_t STANDARD_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint8_t BREAK_VECTOR = 0x23;
 
 constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
+// The least time between two showings when the program goes idle: a flood
+// whose source waits for XON leaves the program idle for a moment a
+// thousand times a second, and showing the whole screen each time cost
+// more than drawing what came. A screen drawn sooner is shown when the
+// interval is up, if the program is still idle then.
+constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
 constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
 // Calls between two looks at the clock, and the time that must pass before
@@ -133,10 +139,17 @@ bool take_from_lines() {
 
 void idle_wait() {
   Machine& m = machine();
-  present_screen();
+  uint64_t deadline = NEVER;
+  if (m.display != nullptr && m.screen.version != m.presented_version) {
+    uint64_t due = m.last_present_ns + IDLE_PRESENT_GAP_NS;
+    if (m.clock == nullptr || !m.presented_once || now_ns() >= due) {
+      present_screen();
+    } else {
+      deadline = due;
+    }
+  }
   if (m.clock == nullptr) return;
   std::vector<int> read_fds, write_fds;
-  uint64_t deadline = NEVER;
   for (Uart& uart : m.uarts) {
     SerialBackend* line = uart.line();
     if (line == nullptr) continue;
@@ -232,6 +245,7 @@ void present_screen() {
   if (m.display == nullptr || m.screen.version == m.presented_version) return;
   m.presented_version = m.screen.version;
   m.last_present_ns = now_ns();
+  m.presented_once = true;
   m.display->present(machine_screen());
 }
 

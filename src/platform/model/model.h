@@ -143,6 +143,7 @@ struct Machine {
   int batch_other_polls = 0;
   uint64_t presented_version = 0;
   uint64_t last_present_ns = 0;
+  bool presented_once = false;  // the first showing is never put off
 
   // Device service: the lines and the keys are looked at again only once the
   // clock has moved on, and the clock is read only every few calls, so a

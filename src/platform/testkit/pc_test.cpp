@@ -416,6 +416,7 @@ void set_video_mode_behind_program(uint8_t mode) {
 }
 
 int bells() { return the_kit().display.bells; }
+int presents() { return the_kit().display.presents; }
 std::string stdout_text() { return the_kit().display.out; }
 
 // ---- Environment and interrupts ---------------------------------------------------

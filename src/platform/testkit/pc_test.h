@@ -134,6 +134,7 @@ uint8_t cursor_end();
 uint8_t video_mode();
 void set_video_mode_behind_program(uint8_t mode);  // someone else changed it
 int bells();
+int presents();  // showings of the screen on the display
 std::string stdout_text();  // what went to the DOS standard output stream
 
 // ---- Environment and interrupts -------------------------------------------
