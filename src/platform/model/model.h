@@ -26,7 +26,10 @@ constexpr size_t UART_TX_QUEUE_SIZE = 256;
 class Uart {
  public:
   void reset(uint16_t base);
-  void attach(SerialBackend* line) { line_ = line; }
+  void attach(SerialBackend* line) {
+    line_ = line;
+    line_known_free_ = false;
+  }
   SerialBackend* line() const { return line_; }
   uint16_t base() const { return base_; }
   int irq() const { return (base_ == 0x3F8 || base_ == 0x3E8) ? 4 : 3; }
@@ -45,6 +48,7 @@ class Uart {
 
  private:
   bool line_takes_byte();
+  uint8_t line_status();
   void push_output();
 
   uint16_t base_ = 0;
@@ -58,6 +62,9 @@ class Uart {
   size_t head_ = 0, count_ = 0;
   uint8_t last_received_ = 0;
   bool line_may_hold_more_ = false;  // the FIFO was filled to the brim
+  // The line said it could take a byte and none was written since: only a
+  // write makes a line busy, so the status register need not ask it again.
+  bool line_known_free_ = false;
   std::deque<uint8_t> tx_queue_;
 };
 

@@ -16,7 +16,11 @@ void Uart::reset(uint16_t base) {
   base_ = base;
 }
 
-bool Uart::line_takes_byte() { return line_ == nullptr || line_->can_write(); }
+bool Uart::line_takes_byte() {
+  if (line_ == nullptr || line_known_free_) return true;
+  line_known_free_ = line_->can_write();
+  return line_known_free_;
+}
 
 void Uart::push_output() {
   if (line_ == nullptr) {
@@ -24,6 +28,7 @@ void Uart::push_output() {
     return;
   }
   while (!tx_queue_.empty() && line_->can_write()) {
+    line_known_free_ = false;
     if (!line_->write(tx_queue_.front())) break;
     tx_queue_.pop_front();
     ++machine().events;
@@ -56,7 +61,14 @@ bool Uart::service() {
   return moved;
 }
 
+uint8_t Uart::line_status() {
+  uint8_t lsr = count_ > 0 ? 0x01 : 0x00;
+  if (tx_queue_.empty() && line_takes_byte()) lsr |= 0x60;
+  return lsr;
+}
+
 uint8_t Uart::read(uint8_t offset) {
+  if (offset == 5) return line_status();  // by far the most read: ahead of the switch
   switch (offset) {
     case 0:
       if (lcr_ & LCR_DLAB) return divisor_low_;
@@ -85,11 +97,8 @@ uint8_t Uart::read(uint8_t offset) {
       return lcr_;
     case 4:
       return uint8_t(mcr_ & 0x1F);
-    case 5: {
-      uint8_t lsr = count_ > 0 ? 0x01 : 0x00;
-      if (tx_queue_.empty() && line_takes_byte()) lsr |= 0x60;
-      return lsr;
-    }
+    case 5:
+      return line_status();
     case 6:
       return 0xB0;  // DCD, DSR and CTS: the far end is always there
     default:
@@ -106,7 +115,10 @@ void Uart::write(uint8_t offset, uint8_t value) {
         return;
       }
       if (line_ == nullptr) return;  // a silent line: the byte vanishes
-      if (tx_queue_.empty() && line_->can_write() && line_->write(value)) return;
+      if (tx_queue_.empty() && line_takes_byte()) {
+        line_known_free_ = false;
+        if (line_->write(value)) return;
+      }
       if (tx_queue_.size() < UART_TX_QUEUE_SIZE) tx_queue_.push_back(value);
       return;
     case 1:
