@@ -1,8 +1,7 @@
 #include "board_state_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace board {
 
@@ -51,18 +50,50 @@ std::string address_text(uint32_t address) {
   return to_hex(bytes, 3);
 }
 
+// The whole file, or false when it cannot be read. Plain stdio: the
+// program that links the board carries no stream library for it.
+bool read_whole_file(const std::string& path, std::string* text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
+  bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+// The words of a line, split at blanks.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t start = line.find_first_not_of(" \t\r", at);
+    if (start == std::string::npos) break;
+    size_t stop = line.find_first_of(" \t\r", start);
+    if (stop == std::string::npos) stop = line.size();
+    words.push_back(line.substr(start, stop - start));
+    at = stop;
+  }
+  return words;
+}
+
 }  // namespace
 
 bool load_board_state(const std::string& path, BoardMemory* memory) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line) || line != HEADER) return false;
+  std::string text;
+  if (!read_whole_file(path, &text)) return false;
+  size_t line_end = text.find('\n');
+  if (text.substr(0, line_end) != HEADER) return false;
 
   BoardMemory loaded;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind, first, second;
-    fields >> kind >> first >> second;
+  while (line_end != std::string::npos && line_end + 1 < text.size()) {
+    size_t start = line_end + 1;
+    line_end = text.find('\n', start);
+    std::vector<std::string> fields =
+        words_of(text.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start));
+    fields.resize(3);
+    const std::string &kind = fields[0], &first = fields[1], &second = fields[2];
     std::string bytes;
     uint32_t address = 0;
     if (kind == "started" && parse_address(first, &address)) {
@@ -86,19 +117,20 @@ bool load_board_state(const std::string& path, BoardMemory* memory) {
 }
 
 bool save_board_state(const std::string& path, const BoardMemory& memory) {
+  std::string text = std::string(HEADER) + "\n";
+  if (memory.started_at != NOT_STARTED) text += "started " + address_text(memory.started_at) + "\n";
+  for (const auto& [first, page] : memory.ram.pages())
+    text += "ram " + address_text(first) + " " + to_hex(page.data(), page.size()) + "\n";
+  for (const std::string& line : memory.flash.lines())
+    text += "flash " + to_hex(reinterpret_cast<const uint8_t*>(line.data()), line.size()) + "\n";
+
   std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << HEADER << "\n";
-    if (memory.started_at != NOT_STARTED) out << "started " << address_text(memory.started_at) << "\n";
-    for (const auto& [first, page] : memory.ram.pages())
-      out << "ram " << address_text(first) << " " << to_hex(page.data(), page.size()) << "\n";
-    for (const std::string& line : memory.flash.lines()) {
-      out << "flash " << to_hex(reinterpret_cast<const uint8_t*>(line.data()), line.size()) << "\n";
-    }
-    out.flush();
-    if (!out) return false;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    return false;
   }
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }

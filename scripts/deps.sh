@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need (once).
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev tmux valgrind
+packages=(g++ cmake make pkg-config file libgtest-dev libgmock-dev libncurses-dev tmux valgrind
           clang libclang-rt-14-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -124,7 +124,11 @@ fi
   || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/tarvik_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tarvik ] || fail "the package is called tarvik"
-dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "the package depends on ncursesw"
+if file -L "$TARVIK_BIN/tarvik" | grep -q "statically linked"; then
+  dpkg-deb -f "$deb" Depends | grep -q ncurses-base || fail "the package depends on the terminal descriptions"
+else
+  dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "the package depends on ncursesw"
+fi
 dpkg-deb -c "$deb" >"$work/contents"
 has "$work/contents" "./usr/bin/tarvik -> ../lib/tarvik/tarvik"
 has "$work/contents" "./usr/lib/tarvik/BOOT"
