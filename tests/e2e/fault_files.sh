@@ -9,31 +9,13 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import atexit, os, shutil, signal, stat, subprocess, time
+import os, shutil, signal, stat, subprocess, time
 from host_e2e import *
 
 need_binaries()
 work = work_dir()
 
 
-# Whatever this test starts is ended with it, also when a check fails, so
-# that no program is left waiting for a pty that another test gets next.
-_started = []
-
-
-def started(process):
-    _started.append(process)
-    return process
-
-
-def _end_started():
-    for process in _started:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
-atexit.register(_end_started)
 
 
 def run_script(name, script, files={}, seconds=60, script_name=None):

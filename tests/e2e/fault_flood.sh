@@ -8,31 +8,13 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import atexit, os, pty, signal, subprocess, time
+import os, pty, signal, subprocess, time
 from host_e2e import *
 
 need_binaries(board=True)
 work = work_dir()
 
 
-# Whatever this test starts is ended with it, also when a check fails, so
-# that no program is left waiting for a pty that another test gets next.
-_started = []
-
-
-def started(process):
-    _started.append(process)
-    return process
-
-
-def _end_started():
-    for process in _started:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
-atexit.register(_end_started)
 flood_bytes = int(os.environ.get("FAULT_FLOOD_BYTES", str(20 * 1000 * 1000)))
 
 path_file = os.path.join(work, "path")

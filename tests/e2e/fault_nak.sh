@@ -7,7 +7,7 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import atexit, os, signal, subprocess, threading, time
+import os, signal, subprocess, threading, time
 from host_e2e import *
 import host_e2e
 
@@ -15,24 +15,6 @@ need_binaries(board=True)
 work = work_dir()
 
 
-# Whatever this test starts is ended with it, also when a check fails, so
-# that no program is left waiting for a pty that another test gets next.
-_started = []
-
-
-def started(process):
-    _started.append(process)
-    return process
-
-
-def _end_started():
-    for process in _started:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
-atexit.register(_end_started)
 
 for length in (0, 1, 5, 255):
     for code in (3, 1):

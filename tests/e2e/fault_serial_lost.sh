@@ -6,31 +6,13 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import atexit, os, signal, subprocess, threading, time
+import os, signal, subprocess, threading, time
 from host_e2e import *
 
 need_binaries(board=True)
 work = work_dir()
 
 
-# Whatever this test starts is ended with it, also when a check fails, so
-# that no program is left waiting for a pty that another test gets next.
-_started = []
-
-
-def started(process):
-    _started.append(process)
-    return process
-
-
-def _end_started():
-    for process in _started:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-
-
-atexit.register(_end_started)
 
 
 class Output:

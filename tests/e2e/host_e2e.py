@@ -18,6 +18,26 @@ SRC = os.environ.get("TARVIK_SRC", "")
 TARVIK = os.path.join(BIN, "tarvik")
 BOARD = os.path.join(BIN, "tarvik-board")
 
+# Whatever a test starts through started() is ended with it, also when a
+# check fails, so that no program is left waiting for a pty that another
+# test gets next.
+_started = []
+
+
+def started(process):
+    _started.append(process)
+    return process
+
+
+def _end_started():
+    for process in _started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+atexit.register(_end_started)
+
 
 def skip(why):
     print("SKIP: " + why)
