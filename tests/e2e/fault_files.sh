@@ -16,8 +16,6 @@ need_binaries()
 work = work_dir()
 
 
-
-
 def run_script(name, script, files={}, seconds=60, script_name=None):
     run_dir = os.path.join(work, name)
     os.mkdir(run_dir)

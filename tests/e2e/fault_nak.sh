@@ -15,7 +15,6 @@ need_binaries(board=True)
 work = work_dir()
 
 
-
 for length in (0, 1, 5, 255):
     for code in (3, 1):
         name = "length %d, code %d" % (length, code)

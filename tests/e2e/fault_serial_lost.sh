@@ -13,8 +13,6 @@ need_binaries(board=True)
 work = work_dir()
 
 
-
-
 class Output:
     """The program's plain output, collected as it comes."""
 
