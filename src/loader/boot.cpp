@@ -53,6 +53,11 @@ uint16_t stream_failed(const char* message) {
   return BOOT_FAILED;
 }
 
+uint8_t stream_byte(uint32_t, uint8_t byte) {
+  serial_put(byte);
+  return 1;
+}
+
 // Sends the data bytes of BOOT's content records as one unbroken stream:
 // no addresses, lengths or checksums, nothing read from the line meanwhile.
 uint16_t stream_boot_file() {
@@ -63,23 +68,9 @@ uint16_t stream_boot_file() {
     report_error(1);
     return BOOT_FAILED;
   }
-  record_sum = 0;
-  for (;;) {
-    uint8_t type = read_summed_byte();
-    if (type == RECORD_END || break_flag) break;
-    uint16_t length = read_record_length();
-    if (is_content_record(type) && length >= CONTENT_HEADER_LENGTH) {
-      read_record_address();
-      for (uint16_t i = CONTENT_HEADER_LENGTH; i < length; i++) serial_put(read_summed_byte());
-      read_summed_byte();  // checksum
-    } else {
-      skip_record_body(length);
-    }
-    if (record_sum != 0) {
-      return stream_failed(is_content_record(type) ? "\n++++ ERROR: DATA RECORD WRONG!\n"
-                                                   : "\n++++ ERROR: SYMBOL RECORD WRONG!\n");
-    }
-  }
+  uint8_t result = object_read_records(0, stream_byte);
+  if (result == READ_BAD_DATA) return stream_failed("\n++++ ERROR: DATA RECORD WRONG!\n");
+  if (result == READ_BAD_OTHER) return stream_failed("\n++++ ERROR: SYMBOL RECORD WRONG!\n");
   close_load_file();
   return BOOT_DONE;
 }

@@ -4,26 +4,23 @@
 
 #include <stdint.h>
 
+#include "loader/object_file.h"
+
 uint8_t load_hex_file();
 uint8_t hex_byte();
 uint8_t hex_digit_value(uint8_t c);
 
-// Record types.
-constexpr uint8_t HEX_DATA = 0x00;
-constexpr uint8_t HEX_SEGMENT_BASE = 0x02;
-constexpr uint8_t HEX_LINEAR_BASE = 0x04;
-
-// The fields before a record's data. Reading them skips everything up to
-// the next ":" and starts the record's sum; past the end of the file every
-// character reads as 0xFF, so the type reads as 0xFF and ends the file.
-struct HexRecordHead {
-  uint8_t count;
-  uint16_t address;
-  uint8_t type;
-};
-HexRecordHead hex_read_head();
-// The new base from the data of a type 02 or 04 record.
-uint32_t hex_read_base(uint8_t type);
+// The one reader of Intel HEX records, used by the scan and the load. It
+// reads the open load_file record by record (each starts at the next ":"
+// and begins a new sum) until a record of another type than data (00),
+// segment base (02) and linear base (04), or a break: past the end of the
+// file every character reads as 0xFF, so the type reads as 0xFF and ends
+// the reading. For each data record it calls on_record (if given) with its
+// first address (the base plus the record's address) and its count, then
+// on_data with each byte as it is read and its address; on_data gives 0 to
+// stop. Results as object_read_records gives them: READ_DONE, READ_BAD_DATA
+// for a record whose sum is wrong, READ_STOPPED.
+uint8_t hex_read_records(RecordStart on_record, RecordByte on_data);
 
 // The scan of an Intel HEX FLASH file (load_file open, first byte pushed
 // back): image_low, image_end and image_sum from its data records, as the

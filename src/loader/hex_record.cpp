@@ -1,5 +1,6 @@
 // The Intel HEX record format: hexadecimal digits, bytes with the record's
-// running sum, and the fields every HEX reader shares.
+// running sum, and the one reader of its records.
+#include "console/keyboard.h"
 #include "loader/hex_file.h"
 #include "loader/object_file.h"
 #include "platform/platform.h"
@@ -28,7 +29,21 @@ uint8_t hex_byte() {
   return byte;
 }
 
-HexRecordHead hex_read_head() {
+namespace {
+
+constexpr uint8_t HEX_DATA = 0x00;
+constexpr uint8_t HEX_SEGMENT_BASE = 0x02;
+constexpr uint8_t HEX_LINEAR_BASE = 0x04;
+
+// The fields before a record's data.
+struct HexRecordHead {
+  uint8_t count;
+  uint16_t address;
+  uint8_t type;
+};
+
+// Skips everything up to the next ":" and starts the record's sum.
+HexRecordHead read_head() {
   int c;
   do {
     c = dos_getc(load_file);
@@ -43,7 +58,8 @@ HexRecordHead hex_read_head() {
   return head;
 }
 
-uint32_t hex_read_base(uint8_t type) {
+// The new base from the data of a type 02 or 04 record.
+uint32_t read_base(uint8_t type) {
   if (type == HEX_SEGMENT_BASE) {
     uint32_t high = hex_byte();
     uint32_t low = hex_byte();
@@ -51,4 +67,27 @@ uint32_t hex_read_base(uint8_t type) {
   }
   hex_byte();  // the upper 8 bits of a 32-bit address: ignored
   return uint32_t(hex_byte()) << 16;
+}
+
+}  // namespace
+
+uint8_t hex_read_records(RecordStart on_record, RecordByte on_data) {
+  uint32_t base = 0;
+  while (!break_flag) {
+    HexRecordHead head = read_head();
+    uint32_t a = base + head.address;
+    if (head.type == HEX_DATA) {
+      if (on_record) on_record(a, head.count);
+      for (uint16_t i = 0; i < head.count; i++) {
+        if (!on_data(a + i, hex_byte())) return READ_STOPPED;
+      }
+    } else if (head.type == HEX_SEGMENT_BASE || head.type == HEX_LINEAR_BASE) {
+      base = read_base(head.type);
+    } else {
+      break;
+    }
+    hex_byte();  // checksum
+    if (record_sum != 0) return READ_BAD_DATA;
+  }
+  return READ_DONE;
 }

@@ -45,20 +45,27 @@ uint8_t send_block_and_spin();
 // object-file or the Intel HEX scan, as load_program_file chooses its reader.
 uint8_t scan_program_file(const char* path);
 
-// Pieces of the record format shared by the scan, the loader and the BOOT
-// stream (each byte read with read_summed_byte).
-uint16_t read_record_length();   // two bytes, low first
-uint32_t read_record_address();  // bank, offset low, offset high, then the spare byte
+// The one reader of the record format, used by the BOOT stream, the scan
+// and the load. It reads the open load_file from its first record to the
+// end record (or a break), each byte with read_summed_byte: for every
+// content record it calls on_record (if given) with the record's address
+// and data count, then on_data with each data byte as it is read and its
+// address; on_data gives 0 to stop the reading. Other records, and content
+// records too short to carry an address, are skipped by their length.
+typedef void (*RecordStart)(uint32_t address, uint16_t count);
+typedef uint8_t (*RecordByte)(uint32_t address, uint8_t byte);
+constexpr uint8_t READ_DONE = 0;
+constexpr uint8_t READ_BAD_DATA = 1;   // a content record's sum is wrong
+constexpr uint8_t READ_BAD_OTHER = 2;  // another record's sum is wrong
+constexpr uint8_t READ_STOPPED = 3;    // on_data gave 0
+uint8_t object_read_records(RecordStart on_record, RecordByte on_data);
 uint8_t is_content_record(uint8_t type);
-// Content records shorter than this carry no address: they are skipped by
-// their length like any other record.
-constexpr uint16_t CONTENT_HEADER_LENGTH = 5;
-void skip_record_body(uint16_t length);
 
-// The scan's results, built up record by record by both scans.
+// The scan's results, built up record by record by both formats' scans.
 void image_reset();
-void image_take_range(uint32_t address, uint32_t count);
-void image_add_byte(uint32_t address, uint8_t value);
+// Both fit a reader's on_record and on_data (image_add_byte gives 1).
+void image_take_range(uint32_t address, uint16_t count);
+uint8_t image_add_byte(uint32_t address, uint8_t value);
 
 // The first byte of a program file chooses its reader: 0x70 and 0x80 or
 // above (0xFF for an empty file) are object files, the rest Intel HEX.

@@ -1,6 +1,5 @@
 // Loading a program file into target memory: the choice of the reader and
 // the object-file reader, in write_block blocks of up to 255 bytes.
-#include "console/keyboard.h"
 #include "console/output.h"
 #include "loader/errors.h"
 #include "loader/hex_file.h"
@@ -18,41 +17,36 @@ uint8_t load_program_file(const char* path) {
   return load_hex_file();
 }
 
+namespace {
+
+uint8_t content_seen = 0;
+
+// The first content record starts the first block, even one without data.
+void load_record(uint32_t address, uint16_t) {
+  if (content_seen) return;
+  pending_start = address;
+  pending_next = address;
+  content_seen = 1;
+}
+
+// A full block, or a jump in the addresses, sends what is pending (even an
+// empty block, as for a record without data).
+uint8_t load_byte(uint32_t a, uint8_t byte) {
+  uint8_t block_ends = pending_count == PENDING_MAX || a != pending_next;
+  if (block_ends && !send_block_and_spin()) return 0;
+  pending_add(a, byte);
+  return 1;
+}
+
+}  // namespace
+
 uint8_t load_object_file() {
   spinner_index = 0;
   pending_count = 0;
-  record_sum = 0;
-  uint8_t content_seen = 0;
-
-  for (;;) {
-    uint8_t type = read_summed_byte();
-    if (type == RECORD_END || break_flag) break;
-    uint16_t length = read_record_length();
-    if (is_content_record(type) && length >= CONTENT_HEADER_LENGTH) {
-      uint32_t address = read_record_address();
-      if (!content_seen) {
-        pending_start = address;
-        pending_next = address;
-        content_seen = 1;
-      }
-      uint16_t count = uint16_t(length - CONTENT_HEADER_LENGTH);
-      for (uint16_t i = 0; i < count; i++) {
-        uint32_t a = address + i;
-        // A full block, or a jump in the addresses, sends what is pending
-        // (even an empty block, as for a record without data).
-        uint8_t block_ends = pending_count == PENDING_MAX || a != pending_next;
-        if (block_ends && !send_block_and_spin()) return load_failed();
-        pending_add(a, read_summed_byte());
-      }
-      read_summed_byte();  // checksum
-    } else {
-      skip_record_body(length);
-    }
-    if (record_sum != 0) {
-      last_error = 16;
-      return load_failed();
-    }
-  }
+  content_seen = 0;
+  uint8_t result = object_read_records(load_record, load_byte);
+  if (result == READ_BAD_DATA || result == READ_BAD_OTHER) last_error = 16;
+  if (result != READ_DONE) return load_failed();
 
   close_load_file();
   if (pending_count != 0 && send_pending_block() != 0) return 0;

@@ -1,6 +1,5 @@
 // The scan of the FLASH file: its address range and the sum the monitor
 // gives for that range, found without sending anything.
-#include "console/keyboard.h"
 #include "loader/errors.h"
 #include "loader/hex_file.h"
 #include "loader/object_file.h"
@@ -17,7 +16,7 @@ void image_reset() {
 }
 
 // The range ends on an even address: the monitor sums whole 16-bit words.
-void image_take_range(uint32_t address, uint32_t count) {
+void image_take_range(uint32_t address, uint16_t count) {
   if (address < image_low) image_low = address;
   if (address + count > image_end) image_end = address + count;
   if (image_end & 1) image_end++;
@@ -26,36 +25,20 @@ void image_take_range(uint32_t address, uint32_t count) {
 // Memory summed as 16-bit little-endian words: a byte at an odd address is
 // the high byte of its word. The byte is widened before the shift, which a
 // 16-bit int could not hold.
-void image_add_byte(uint32_t address, uint8_t value) {
+uint8_t image_add_byte(uint32_t address, uint8_t value) {
   uint16_t word = (address & 1) ? uint16_t(uint16_t(value) << 8) : value;
   image_sum = uint16_t(image_sum + word);
+  return 1;
 }
 
 namespace {
 
-uint8_t scan_failed() {
-  report_error(16);
-  return load_failed();
-}
-
 // Reads the open load_file to its end record.
 uint8_t scan_object_records() {
-  record_sum = 0;
   image_reset();
-  for (;;) {
-    uint8_t type = read_summed_byte();
-    if (type == RECORD_END || break_flag) break;
-    uint16_t length = read_record_length();
-    if (is_content_record(type) && length >= CONTENT_HEADER_LENGTH) {
-      uint32_t address = read_record_address();
-      uint16_t count = uint16_t(length - CONTENT_HEADER_LENGTH);
-      image_take_range(address, count);
-      for (uint16_t i = 0; i < count; i++) image_add_byte(address + i, read_summed_byte());
-      read_summed_byte();  // checksum
-    } else {
-      skip_record_body(length);
-    }
-    if (record_sum != 0) return scan_failed();
+  if (object_read_records(image_take_range, image_add_byte) != READ_DONE) {
+    report_error(16);
+    return load_failed();
   }
   close_load_file();
   return 1;
