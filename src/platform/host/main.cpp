@@ -17,6 +17,7 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/plain_log.h"
+#include "platform/host/posix_host.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/tty_serial.h"
 #include "platform/model/machine.h"
@@ -128,15 +129,21 @@ void restore_everything() {
   std::fflush(stdout);
 }
 
-[[noreturn]] void leave(int status) {
-  restore_everything();
-  if (curses) {  // the status line is gone with the screen: say it again
-    for (const std::string& problem : port_problems)
-      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+// The program's host: the end of the process puts the terminal back and
+// says again what the status line said.
+class ProgramHost : public host::PosixHost {
+ public:
+  [[noreturn]] void exit(int status) override {
+    restore_everything();
+    if (curses) {  // the status line is gone with the screen: say it again
+      for (const std::string& problem : port_problems)
+        if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+    }
+    std::fflush(stderr);
+    PosixHost::exit(status);
   }
-  std::fflush(stderr);
-  _exit(status);
-}
+};
+ProgramHost program_host;
 
 void attach_board(int com) {
   board::BoardConfig config;
@@ -192,7 +199,7 @@ int main(int argc, char** argv) {
   // After the reset, which forgets any exit request: a SIGTERM or SIGHUP
   // that came in between would be lost and the program would run on.
   host::signals_install();
-  pc::machine_use_host_env(true);
+  pc::machine_set_host(&program_host);
   host_clock.set_trouble_handler(trouble);
   host_clock.set_after_wait(after_wait);
   pc::machine_set_clock(&host_clock);
@@ -229,7 +236,6 @@ int main(int argc, char** argv) {
     pc::machine_set_keys(keys);
   }
 
-  pc::machine_set_exit_hook(leave);
   std::atexit(restore_everything);
 
   std::string self = host::program_path(argv[0], own_path(argv[0]));

@@ -1,7 +1,7 @@
 // The seams between the modelled PC and the parts behind it. The model
-// (uart, pic, screen, keyboard, clock) knows only these tables; each
-// transport or host device fills one, so nothing in the model asks which
-// host it runs on. Host backends live in src/platform/host, the test ones
+// (uart, pic, screen, keyboard, clock, the DOS services) knows only these
+// tables; each transport, host device or host system fills one, so nothing
+// in the model asks which host it runs on. Host backends live in src/platform/host, the test ones
 // in src/platform/testkit.
 #ifndef TARVIK_PLATFORM_MODEL_BACKENDS_H
 #define TARVIK_PLATFORM_MODEL_BACKENDS_H
@@ -115,6 +115,41 @@ struct ClockBackend {
   virtual void wait(const int* read_fds, size_t read_count,
                     const int* write_fds, size_t write_count,
                     uint64_t deadline_ns) = 0;
+};
+
+// The host system under the DOS services: its files and their names, the
+// local time, the environment and the end of the process. The DOS
+// conventions (names without regard to case, text mode, buffering, the
+// attribute word) are the model's; this gives only what the host has.
+struct HostBackend {
+  virtual ~HostBackend() = default;
+
+  enum PathKind : uint8_t { PATH_NONE, PATH_DIRECTORY, PATH_REGULAR, PATH_FIFO, PATH_OTHER };
+  struct PathInfo {
+    PathKind kind;
+    bool writable;  // a regular file this user may write
+  };
+  virtual PathInfo path_info(const char* path) = 0;
+  // The entry of directory ("" for the current one) whose name matches name
+  // without regard to case, the first in byte order when several do, so the
+  // choice does not depend on the disk. False when none does or its name
+  // (with the terminator) would not fit in size bytes.
+  virtual bool find_ignoring_case(const char* directory, const char* name, char* found,
+                                  size_t size) = 0;
+
+  // Unbuffered byte streams. Mode 'r' reads, 'w' creates or empties, 'a'
+  // creates or appends. A handle is 0 or more, -1 when the file does not open.
+  virtual int file_open(const char* path, char mode) = 0;
+  virtual ptrdiff_t file_read(int handle, uint8_t* buffer, size_t count) = 0;  // 0 at the end, -1 on error
+  virtual ptrdiff_t file_write(int handle, const uint8_t* data, size_t count) = 0;  // -1 on error
+  virtual int file_close(int handle) = 0;  // 0 on success
+
+  // Seconds since the local midnight: the BIOS tick count starts from it.
+  virtual uint32_t local_seconds_since_midnight() = 0;
+  virtual const char* getenv(const char* name) = 0;  // 0 when not set
+  // Ends the process: the host puts its terminal back and exits; the test
+  // kit ends the run. Every device is already restored.
+  [[noreturn]] virtual void exit(int status) = 0;
 };
 
 }  // namespace pc

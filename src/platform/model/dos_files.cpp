@@ -1,20 +1,30 @@
-// DOS buffered file streams over host files, from a fixed pool. Text mode
-// does what DOS's does: CR LF reads as LF, Ctrl-Z ends the file on reading,
-// LF is written as CR LF. Binary streams pass bytes untouched.
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstring>
+// DOS buffered file streams over the host's byte streams, from a fixed pool.
+// Text mode does what DOS's does: CR LF reads as LF, Ctrl-Z ends the file
+// on reading, LF is written as CR LF. Binary streams pass bytes untouched.
+#include <string.h>
 
 #include "platform/model/dos_names.h"
 #include "platform/model/model.h"
 
+namespace {
+
+constexpr size_t FILE_BUFFER_SIZE = 4096;
+
+}  // namespace
+
+// A stream reads or writes, never both: the program opens its files for one
+// of the two ("r", "w", "rb", "wb"; "a" appends).
 struct DosFile {
-  std::FILE* stream = nullptr;
+  int handle = -1;
   bool in_use = false;
   bool text = false;
-  bool ended = false;   // a Ctrl-Z was read: the file ends there
+  bool writing = false;
+  bool ended = false;    // a Ctrl-Z was read: the file ends there
+  bool failed = false;   // a write to the host failed: the stream takes no more
   int pushed_back = -1;  // one character from dos_ungetc
+  int peeked = -1;       // the character after a CR, read to look for LF
+  size_t start = 0, count = 0;  // the unread bytes of buffer, or the unwritten ones
+  uint8_t buffer[FILE_BUFFER_SIZE];
 };
 
 namespace {
@@ -29,50 +39,93 @@ bool valid(const DosFile* file) {
   return file != nullptr && file >= pool && file < pool + FILE_POOL_SIZE && file->in_use;
 }
 
-// The mode as fopen knows it, always binary on the host: the translation
-// is done here.
-bool host_mode(const char* mode, char* out, bool* text, bool* creating) {
+pc::HostBackend* host() { return pc::model::machine().host; }
+
+// The mode's kind ('r', 'w' or 'a') and whether it is text; "+" is not
+// taken: no stream both reads and writes.
+bool parse_mode(const char* mode, char* kind, bool* text) {
   if (mode == nullptr) return false;
-  char kind = mode[0];
-  if (kind != 'r' && kind != 'w' && kind != 'a') return false;
-  bool plus = std::strchr(mode + 1, '+') != nullptr;
-  *text = std::strchr(mode + 1, 'b') == nullptr;
-  *creating = kind != 'r';
-  size_t n = 0;
-  out[n++] = kind;
-  if (plus) out[n++] = '+';
-  out[n++] = 'b';
-  out[n] = 0;
+  *kind = mode[0];
+  if (*kind != 'r' && *kind != 'w' && *kind != 'a') return false;
+  if (strchr(mode + 1, '+') != nullptr) return false;
+  *text = strchr(mode + 1, 'b') == nullptr;
   return true;
 }
 
-int raw_getc(DosFile* file) {
-  if (file->pushed_back >= 0) {
-    int c = file->pushed_back;
-    file->pushed_back = -1;
-    return c;
+// The next byte from the host, through the buffer; END at the end.
+int next_byte(DosFile* file) {
+  if (file->count == 0) {
+    if (file->writing || file->failed) return END;
+    ptrdiff_t n = host()->file_read(file->handle, file->buffer, FILE_BUFFER_SIZE);
+    if (n <= 0) return END;
+    file->start = 0;
+    file->count = size_t(n);
   }
-  return std::fgetc(file->stream);
+  --file->count;
+  return file->buffer[file->start++];
 }
 
 int text_getc(DosFile* file) {
   if (file->ended) return END;
-  int c = std::fgetc(file->stream);
+  int c;
+  if (file->peeked >= 0) {
+    c = file->peeked;
+    file->peeked = -1;
+  } else {
+    c = next_byte(file);
+  }
   if (c == CTRL_Z) {
     file->ended = true;
     return END;
   }
   if (c == '\r') {
-    int next = std::fgetc(file->stream);
+    int next = next_byte(file);
     if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, file->stream);
+    file->peeked = next;
   }
-  return c == EOF ? END : c;
+  return c;
 }
 
 int stream_getc(DosFile* file) {
-  if (file->pushed_back >= 0) return raw_getc(file);
-  return file->text ? text_getc(file) : std::fgetc(file->stream);
+  if (file->pushed_back >= 0) {
+    int c = file->pushed_back;
+    file->pushed_back = -1;
+    return c;
+  }
+  return file->text ? text_getc(file) : next_byte(file);
+}
+
+bool flush(DosFile* file) {
+  if (file->count == 0) return !file->failed;
+  ptrdiff_t n = host()->file_write(file->handle, file->buffer, file->count);
+  bool done = n == ptrdiff_t(file->count);
+  file->count = 0;
+  if (!done) file->failed = true;
+  return done;
+}
+
+// Takes bytes for the file: all of them, or false once the host refused.
+bool put_bytes(DosFile* file, const uint8_t* data, size_t n) {
+  while (n > 0) {
+    if (file->failed) return false;
+    if (file->count == FILE_BUFFER_SIZE && !flush(file)) return false;
+    size_t room = FILE_BUFFER_SIZE - file->count;
+    size_t part = n < room ? n : room;
+    memcpy(file->buffer + file->count, data, part);
+    file->count += part;
+    data += part;
+    n -= part;
+  }
+  return true;
+}
+
+// Flushes and gives the handle back: 0, or END when either failed.
+int close_stream(DosFile* file) {
+  bool flushed = !file->writing || flush(file);
+  int closed = host()->file_close(file->handle);
+  file->in_use = false;
+  file->handle = -1;
+  return flushed && closed == 0 ? 0 : END;
 }
 
 }  // namespace
@@ -81,10 +134,7 @@ namespace pc::model {
 
 void close_all_files() {
   for (DosFile& file : pool) {
-    if (file.in_use) {
-      std::fclose(file.stream);
-      file = DosFile();
-    }
+    if (file.in_use) close_stream(&file);
   }
 }
 
@@ -94,9 +144,9 @@ using namespace pc::model;
 
 DosFile* dos_open(const char* name, const char* mode) {
   enter(Call::activity);
-  char fmode[4];
-  bool text = false, creating = false;
-  if (name == nullptr || name[0] == 0 || !host_mode(mode, fmode, &text, &creating)) return nullptr;
+  char kind = 0;
+  bool text = false;
+  if (name == nullptr || name[0] == 0 || host() == nullptr || !parse_mode(mode, &kind, &text)) return nullptr;
   DosFile* slot = nullptr;
   for (DosFile& file : pool) {
     if (!file.in_use) {
@@ -105,25 +155,30 @@ DosFile* dos_open(const char* name, const char* mode) {
     }
   }
   if (slot == nullptr) return nullptr;  // DOS: too many open files
-  std::string path = resolve_dos_name(name, creating);
-  struct stat info;
+  std::string path = resolve_dos_name(name, kind != 'r');
   // DOS opens no directory, and has no named pipes: opening one would wait
   // for its other end for ever.
-  if (::stat(path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) return nullptr;
-  std::FILE* stream = std::fopen(path.c_str(), fmode);
-  if (stream == nullptr) return nullptr;
-  *slot = DosFile();
-  slot->stream = stream;
+  pc::HostBackend::PathKind found = dos_path_kind(path);
+  if (found == pc::HostBackend::PATH_DIRECTORY || found == pc::HostBackend::PATH_FIFO) return nullptr;
+  int handle = host()->file_open(path.c_str(), kind);
+  if (handle < 0) return nullptr;
+  slot->handle = handle;
   slot->in_use = true;
   slot->text = text;
+  slot->writing = kind != 'r';
+  slot->ended = false;
+  slot->failed = false;
+  slot->pushed_back = -1;
+  slot->peeked = -1;
+  slot->start = 0;
+  slot->count = 0;
   return slot;
 }
 
 int dos_getc(DosFile* file) {
   enter(Call::activity);
   if (!valid(file)) return END;
-  int c = stream_getc(file);
-  return c == EOF ? END : c;
+  return stream_getc(file);
 }
 
 int dos_ungetc(int c, DosFile* file) {
@@ -150,25 +205,24 @@ char* dos_gets(char* buffer, int size, DosFile* file) {
 
 size_t dos_write(const void* data, size_t count, DosFile* file) {
   enter(Call::activity);
-  if (!valid(file) || data == nullptr) return 0;
-  const char* bytes = static_cast<const char*>(data);
-  if (count == 1) {
+  if (!valid(file) || data == nullptr || !file->writing) return 0;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (count == 1 && file->count < FILE_BUFFER_SIZE - 1 && !file->failed && bytes[0] != '\n') {
     // One byte at a time is how the capture copy writes what is shown.
-    if (file->text && bytes[0] == '\n' && putc_unlocked('\r', file->stream) == EOF) return 0;
-    return putc_unlocked(bytes[0], file->stream) == EOF ? 0 : 1;
+    file->buffer[file->count++] = bytes[0];
+    return 1;
   }
-  if (!file->text) return std::fwrite(bytes, 1, count, file->stream);
+  if (!file->text) return put_bytes(file, bytes, count) ? count : 0;
   size_t done = 0;
   while (done < count) {
-    const void* found = std::memchr(bytes + done, '\n', count - done);
-    size_t run = found != nullptr ? size_t(static_cast<const char*>(found) - (bytes + done)) : count - done;
+    const void* found = memchr(bytes + done, '\n', count - done);
+    size_t run = found != nullptr ? size_t(static_cast<const uint8_t*>(found) - (bytes + done)) : count - done;
     if (run > 0) {
-      size_t written = std::fwrite(bytes + done, 1, run, file->stream);
-      done += written;
-      if (written < run) return done;
+      if (!put_bytes(file, bytes + done, run)) return done;
+      done += run;
     }
     if (found == nullptr) break;
-    if (std::fwrite("\r\n", 1, 2, file->stream) != 2) return done;
+    if (!put_bytes(file, reinterpret_cast<const uint8_t*>("\r\n"), 2)) return done;
     ++done;  // the program gave one byte, the LF
   }
   return done;
@@ -177,7 +231,5 @@ size_t dos_write(const void* data, size_t count, DosFile* file) {
 int dos_close(DosFile* file) {
   enter(Call::activity);
   if (!valid(file)) return END;
-  int result = std::fclose(file->stream);
-  *file = DosFile();
-  return result == 0 ? 0 : END;
+  return close_stream(file);
 }

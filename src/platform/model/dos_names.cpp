@@ -1,13 +1,10 @@
 // DOS file names on the host: a name that does not exist as given is looked
 // up component by component without regard to case (an exact match wins),
-// and the attribute word of function 4300h comes from stat.
+// and the attribute word of function 4300h comes from what the host says
+// the name is.
 #include "platform/model/dos_names.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <string>
 #include <vector>
 
 #include "platform/model/model.h"
@@ -16,24 +13,22 @@ namespace pc::model {
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+HostBackend::PathInfo path_info(const std::string& path) {
+  HostBackend* host = machine().host;
+  if (host == nullptr || path.empty()) return HostBackend::PathInfo{HostBackend::PATH_NONE, false};
+  return host->path_info(path.c_str());
 }
 
-// The entry of directory that matches name ignoring case; the first in
-// byte order when several do, so the choice does not depend on the disk.
+bool exists(const std::string& path) { return path_info(path).kind != HostBackend::PATH_NONE; }
+
+// The entry of directory that matches name ignoring case.
 bool find_ignoring_case(const std::string& directory, const std::string& name, std::string* found) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-    if (!any || std::string(entry->d_name) < *found) *found = entry->d_name;
-    any = true;
-  }
-  ::closedir(dir);
-  return any;
+  HostBackend* host = machine().host;
+  char entry[PLATFORM_PATH_SIZE];
+  if (host == nullptr || !host->find_ignoring_case(directory.c_str(), name.c_str(), entry, sizeof entry))
+    return false;
+  *found = entry;
+  return true;
 }
 
 std::vector<std::string> split(const std::string& path) {
@@ -91,19 +86,19 @@ std::string resolve_dos_name(const char* name, bool creating) {
 }
 
 uint8_t dos_attributes(const char* name, uint16_t* attributes) {
-  std::string path = resolve_dos_name(name, false);
-  struct stat info;
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return 0;
+  HostBackend::PathInfo info = path_info(resolve_dos_name(name, false));
+  if (info.kind == HostBackend::PATH_NONE) return 0;
   uint16_t word = 0x40;
-  if (S_ISDIR(info.st_mode)) {
+  if (info.kind == HostBackend::PATH_DIRECTORY) {
     word = 0x10;
-  } else if (S_ISREG(info.st_mode)) {
-    bool writable = (info.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
-    word = writable ? 0x20 : 0x01;
+  } else if (info.kind == HostBackend::PATH_REGULAR) {
+    word = info.writable ? 0x20 : 0x01;
   }
   if (attributes != nullptr) *attributes = word;
   return 1;
 }
+
+HostBackend::PathKind dos_path_kind(const std::string& path) { return path_info(path).kind; }
 
 }  // namespace pc::model
 

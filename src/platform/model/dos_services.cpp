@@ -1,8 +1,6 @@
 // DOS services that are not files: interrupt vectors, the environment and
 // the end of the process.
-#include <unistd.h>
-
-#include <cstdlib>
+#include <stdlib.h>
 
 #include "platform/model/model.h"
 
@@ -20,17 +18,14 @@ void set_vector(uint8_t number, InterruptHandler handler) {
 
 const char* dos_getenv(const char* name) {
   enter(Call::neutral);
-  if (name == nullptr) return nullptr;
-  Machine& m = machine();
-  auto found = m.env.find(name);
-  if (found != m.env.end()) return found->second.c_str();
-  return m.use_host_env ? std::getenv(name) : nullptr;
+  if (name == nullptr || machine().host == nullptr) return nullptr;
+  return machine().host->getenv(name);
 }
 
 void dos_exit(int status) {
   close_all_files();
   present_screen();
   pc::machine_restore_devices();
-  if (machine().exit_hook != nullptr) machine().exit_hook(status);
-  ::_exit(status);
+  if (machine().host != nullptr) machine().host->exit(status);
+  _Exit(status);  // a machine without a host ends as the C library ends
 }

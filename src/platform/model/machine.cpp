@@ -3,8 +3,8 @@
 // requests, interrupts) and, when the program only polls with nothing new,
 // waits in the clock until something can happen.
 #include <csignal>
+
 #include <new>
-#include <ctime>
 #include <vector>
 
 #include "platform/model/model.h"
@@ -54,12 +54,8 @@ uint64_t elapsed_ticks(uint64_t ns) {
   return uint64_t(Wide(ns) * TICK_NUMERATOR / TICK_DENOMINATOR);
 }
 
-uint32_t local_ticks_since_midnight() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  uint64_t seconds = uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
-  return uint32_t(seconds * 1193182 / 65536 % TICKS_PER_DAY);
+uint32_t ticks_of_day(uint32_t seconds_since_midnight) {
+  return uint32_t(uint64_t(seconds_since_midnight) * 1193182 / 65536 % TICKS_PER_DAY);
 }
 
 // Calls a handler the way the CPU enters an interrupt: interrupts off while
@@ -327,7 +323,7 @@ void machine_reset(const MachineConfig& config) {
   m.screen.set_mode(config.video_mode);
   if (config.rows > 0 && config.rows <= MAX_ROWS) m.screen.rows = config.rows;
   if (config.columns > 0 && config.columns <= MAX_COLUMNS) m.screen.columns = config.columns;
-  m.start_tick = config.ticks_since_midnight ? local_ticks_since_midnight() : config.start_tick;
+  m.start_tick = config.start_tick;
   break_requested = 0;
   exit_requested = 0;
 }
@@ -360,7 +356,11 @@ void machine_set_keys(KeyBackend* keys) {
   the_machine.keys = keys;
   devices_changed();
 }
-void machine_set_exit_hook(ExitHook hook) { the_machine.exit_hook = hook; }
+void machine_set_host(HostBackend* host) {
+  the_machine.host = host;
+  if (host != nullptr && the_machine.config.ticks_since_midnight)
+    the_machine.start_tick = ticks_of_day(host->local_seconds_since_midnight());
+}
 void machine_set_call_hook(CallHook hook) {
   the_machine.call_hook = hook;
   the_machine.fast_calls = 0;
@@ -388,17 +388,6 @@ ScreenView machine_screen() {
   return ScreenView{s.cells.data(), s.rows,         s.columns,   s.cursor_row,
                     s.cursor_column, s.cursor_start, s.cursor_end, s.version};
 }
-
-void machine_set_env(const char* name, const char* value) {
-  if (name == nullptr) return;
-  if (value == nullptr) {
-    the_machine.env.erase(name);
-  } else {
-    the_machine.env[name] = value;
-  }
-}
-
-void machine_use_host_env(bool use) { the_machine.use_host_env = use; }
 
 size_t machine_uart_pending(int com) {
   if (com < 1 || com > 4) return 0;

@@ -15,8 +15,8 @@ struct MachineConfig {
   uint8_t video_mode = 3;
   int rows = 25;
   int columns = 80;
-  uint32_t start_tick = 0;  // added to the clock's ticks (tests); host: ticks since midnight
-  bool ticks_since_midnight = false;
+  uint32_t start_tick = 0;  // added to the clock's ticks (tests)
+  bool ticks_since_midnight = false;  // the host's local time instead (machine_set_host)
 };
 
 // A fresh machine: empty vector table (every vector 0), all IRQs masked
@@ -32,10 +32,11 @@ void machine_set_serial(int com, uint16_t base, SerialBackend* line);
 void machine_set_display(DisplayBackend* display);
 void machine_set_keys(KeyBackend* keys);
 
-// dos_exit ends through this hook: the host restores the terminal and the
-// devices and ends the process; tests throw. It must not return.
-typedef void (*ExitHook)(int status);
-void machine_set_exit_hook(ExitHook hook);
+// The host system under the DOS services: files, names, the environment,
+// the end of the process; with ticks_since_midnight, the local time the
+// tick count starts from. Without one no file opens and dos_exit ends at
+// once.
+void machine_set_host(HostBackend* host);
 
 // Called at the start of every platform call (tests check stop conditions
 // and time limits there).
@@ -57,10 +58,6 @@ void machine_restore_devices();
 
 // The text screen as a display backend shows it.
 ScreenView machine_screen();
-
-// Environment the DOS services see (tests set it; the host takes getenv).
-void machine_set_env(const char* name, const char* value);  // value 0: unset
-void machine_use_host_env(bool use);
 
 // An in-process line to a LinkPeer (the simulated board, a test's peer): each
 // byte takes one character time (10 bits at the programmed speed) on the

@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <string>
 
 #include "platform/model/backends.h"
 #include "platform/model/machine.h"
@@ -113,7 +111,7 @@ struct Machine {
   ClockBackend* clock = nullptr;
   DisplayBackend* display = nullptr;
   KeyBackend* keys = nullptr;
-  ExitHook exit_hook = nullptr;
+  HostBackend* host = nullptr;
   CallHook call_hook = nullptr;
   PortWriteHook port_write_hook = nullptr;
 
@@ -168,9 +166,6 @@ struct Machine {
   uint32_t tick_seen = 0;      // the tick count at clock_seen_ns
   uint64_t tick_seen_for_ns = 0;
   bool tick_seen_valid = false;
-
-  std::map<std::string, std::string> env;
-  bool use_host_env = true;
 };
 
 extern Machine the_machine;

@@ -3,10 +3,12 @@
 #include "platform/testkit/pc_test.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "platform/model/machine.h"
 #include "platform/model/model.h"
+#include "platform/host/posix_host.h"
 
 namespace pctest {
 
@@ -35,6 +37,18 @@ class CountingDisplay : public pc::DisplayBackend {
   int presents = 0;
   int bells = 0;
   std::string out;
+};
+
+// The host's files, with an environment of the test's own and an end that
+// ends the run.
+class TestHost : public host::PosixHost {
+ public:
+  const char* getenv(const char* name) override {
+    auto found = env.find(name);
+    return found != env.end() ? found->second.c_str() : nullptr;
+  }
+  [[noreturn]] void exit(int status) override { throw ProcessExit{status}; }
+  std::map<std::string, std::string> env;
 };
 
 struct ScriptedKey {
@@ -81,6 +95,7 @@ struct Kit {
   Config config;
   VirtualClock clock;
   CountingDisplay display;
+  TestHost host;
   ScriptedKeys keys;
   std::array<Peer, 4> peers;
   std::array<PeerState, 4> peer_states;
@@ -163,8 +178,6 @@ void PeerEnd::on_line(uint32_t bits_per_second, bool dtr, bool rts) {
   s.rts = rts;
 }
 
-void exit_hook(int status) { throw ProcessExit{status}; }
-
 void call_hook() {
   Kit& k = the_kit();
   if (!k.running) return;
@@ -237,9 +250,8 @@ void reset(const Config& config) {
   pc::machine_set_clock(&k.clock);
   pc::machine_set_display(&k.display);
   pc::machine_set_keys(&k.keys);
-  pc::machine_set_exit_hook(exit_hook);
+  pc::machine_set_host(&k.host);
   pc::machine_set_call_hook(call_hook);
-  pc::machine_use_host_env(false);
   pc::model::set_port_write_hook(record_port_write);
   for (int com = 1; com <= 4; ++com) {
     size_t i = size_t(com - 1);
@@ -422,13 +434,11 @@ std::string stdout_text() { return the_kit().display.out; }
 // ---- Environment and interrupts ---------------------------------------------------
 
 void set_env(const std::string& name, const std::string& value) {
-  the_kit();
-  pc::machine_set_env(name.c_str(), value.c_str());
+  the_kit().host.env[name] = value;
 }
 
 void unset_env(const std::string& name) {
-  the_kit();
-  pc::machine_set_env(name.c_str(), nullptr);
+  the_kit().host.env.erase(name);
 }
 
 void* vector(uint8_t number) {

@@ -1,0 +1,55 @@
+# The boundaries between the layers, checked at every build from each
+# source's includes (cmake -P with SOURCE_DIR and STAMP):
+#   - the program core includes only platform/platform.h, its own headers
+#     and the standard C library;
+#   - the modelled PC (src/platform/model) includes no host header: only the
+#     platform interface, its own headers, the standard C library and the
+#     parts of the C++ library that compute and never reach the host.
+# The model does not link the simulated board: it is no library of its.
+cmake_policy(VERSION 3.20)
+set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
+    stdlib.h string.h)
+set(c_library_cxx cassert cctype cerrno climits csignal cstdarg cstddef cstdint cstdio cstdlib
+    cstring signal.h)
+set(cxx_computing algorithm array deque map new string utility vector)
+
+set(core_folders startup terminal loader console serial)
+set(failures "")
+
+function(check_file file allowed_system allowed_local_regex)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "<([^>]+)>")
+      set(header ${CMAKE_MATCH_1})
+      if(NOT header IN_LIST allowed_system)
+        list(APPEND failures "${file}: <${header}>")
+      endif()
+    elseif(line MATCHES "\"([^\"]+)\"")
+      set(header ${CMAKE_MATCH_1})
+      if(NOT header MATCHES "${allowed_local_regex}")
+        list(APPEND failures "${file}: \"${header}\"")
+      endif()
+    endif()
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+string(JOIN "|" core_regex ${core_folders})
+foreach(folder IN LISTS core_folders)
+  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.cpp ${SOURCE_DIR}/src/${folder}/*.h)
+  foreach(source IN LISTS sources)
+    check_file(${source} "${c_library}" "^(platform/platform\\.h|(${core_regex})/[a-z_]+\\.h)$")
+  endforeach()
+endforeach()
+
+file(GLOB sources ${SOURCE_DIR}/src/platform/model/*.cpp ${SOURCE_DIR}/src/platform/model/*.h)
+foreach(source IN LISTS sources)
+  check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
+             "^platform/(platform\\.h|model/[a-z_]+\\.h)$")
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Includes across a layer's boundary:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})
