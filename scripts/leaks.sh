@@ -23,7 +23,7 @@ case "$logs" in /*) ;; *) logs=$root/$logs ;; esac
 command -v valgrind >/dev/null || { echo "leaks: valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 # Linked against the shared libraries: valgrind watches malloc and free
 # only through them.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_TESTS=OFF -DTARVIK_STATIC=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_TESTS=OFF -DTARVIK_STATIC=OFF -DTARVIK_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-board board_files >"$build/build.log" 2>&1 ||
   { cat "$build/build.log"; exit 1; }
 
