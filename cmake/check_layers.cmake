@@ -1,7 +1,10 @@
 # The boundaries between the layers, checked at every build from each
 # source's includes (cmake -P with SOURCE_DIR and STAMP):
 #   - the program core includes only platform/platform.h, its own headers
-#     and the standard C library;
+#     and the standard C library, and no subsystem reaches one above it:
+#     start-up over the terminal over the loader over the console and the
+#     serial line (neither of which includes the other), all over the
+#     shared types and state (src/shared);
 #   - the modelled PC (src/platform/model) includes no host header: only the
 #     platform interface, its own headers, the standard C library and the
 #     parts of the C++ library that compute and never reach the host.
@@ -13,7 +16,15 @@ set(c_library_cxx cassert cctype cerrno climits csignal cstdarg cstddef cstdint 
     cstring signal.h)
 set(cxx_computing algorithm array deque map new string utility vector)
 
-set(core_folders startup terminal loader console serial)
+# Each core folder with its floor: a folder includes its own headers and
+# those of lower floors only.
+set(core_folders startup terminal loader console serial shared)
+set(floor_startup 4)
+set(floor_terminal 3)
+set(floor_loader 2)
+set(floor_console 1)
+set(floor_serial 1)
+set(floor_shared 0)
 set(failures "")
 
 function(check_file file allowed_system allowed_local_regex)
@@ -34,11 +45,17 @@ function(check_file file allowed_system allowed_local_regex)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-string(JOIN "|" core_regex ${core_folders})
 foreach(folder IN LISTS core_folders)
+  set(below ${folder})
+  foreach(other IN LISTS core_folders)
+    if(floor_${other} LESS floor_${folder})
+      list(APPEND below ${other})
+    endif()
+  endforeach()
+  string(JOIN "|" below_regex ${below})
   file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.cpp ${SOURCE_DIR}/src/${folder}/*.h)
   foreach(source IN LISTS sources)
-    check_file(${source} "${c_library}" "^(platform/platform\\.h|(${core_regex})/[a-z_]+\\.h)$")
+    check_file(${source} "${c_library}" "^(platform/platform\\.h|(${below_regex})/[a-z_]+\\.h)$")
   endforeach()
 endforeach()
 

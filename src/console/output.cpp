@@ -8,8 +8,8 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "loader/errors.h"
 #include "platform/platform.h"
+#include "shared/shared.h"
 
 DosFile* capture_file;
 uint8_t capture_on;

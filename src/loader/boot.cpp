@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "serial/line.h"
 #include "serial/receive.h"
-#include "startup/startup.h"
+#include "shared/shared.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "console/output.h"
 
-ErrorCode last_error;
 uint32_t error_address;
 
 namespace {

@@ -4,10 +4,8 @@
 
 #include <stdint.h>
 
-typedef uint8_t ErrorCode;
-constexpr uint8_t ERROR_CODE_COUNT = 43;
+#include "shared/shared.h"
 
-extern ErrorCode last_error;
 extern uint32_t error_address;
 
 const char* error_message(ErrorCode code);

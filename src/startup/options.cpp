@@ -9,8 +9,6 @@
 #include "startup/options.h"
 #include "startup/startup.h"
 
-char script_path[SCRIPT_PATH_SIZE];
-uint8_t script_requested;
 
 // Longest token taken for an option name.
 constexpr uint16_t OPTION_NAME_MAX = 64;

@@ -5,13 +5,9 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "shared/shared.h"
 
-constexpr uint16_t SCRIPT_PATH_SIZE = 81;
 constexpr uint8_t TOKEN_MAX = 127;
-
-extern char script_path[SCRIPT_PATH_SIZE];
-extern uint8_t script_requested;
 
 void store_arguments(int argc, char** argv);
 void parse_options();

@@ -4,8 +4,6 @@
 
 #include "startup/startup.h"
 
-char program_dir[PLATFORM_PATH_SIZE];
-
 // "\" and ":" end a directory on DOS; "/" ends one on the hosts beside it.
 static uint8_t ends_directory(char c) { return c == '\\' || c == ':' || c == '/'; }
 

@@ -4,10 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
-
-// The directory prefix of the program's own path; BOOT and FLASH lie there.
-extern char program_dir[PLATFORM_PATH_SIZE];
+#include "shared/shared.h"
 
 // Sets program_dir from the program's path (length characters): the path up
 // to and including its last "\", ":" or "/"; empty when it has none.

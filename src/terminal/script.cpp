@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "serial/line.h"
 #include "serial/receive.h"
-#include "startup/options.h"
+#include "shared/shared.h"
 #include "terminal/dialogs.h"
 #include "terminal/terminal.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/output.h"
 #include "platform/host/board_line.h"
 #include "platform/host/curses_display.h"
 #include "platform/host/host_config.h"
@@ -21,11 +20,9 @@
 #include "platform/host/terminal_keys.h"
 #include "platform/host/tty_serial.h"
 #include "platform/model/machine.h"
-#include "serial/line.h"
 #include "sim_board.h"
 #include "startup/startup.h"
-#include "terminal/script.h"
-#include "terminal/terminal.h"
+#include "startup/status.h"
 
 namespace {
 
@@ -60,7 +57,8 @@ std::string own_path(const char* given) {
 // The status line: the program's port and its device, what is running, and
 // anything the user must know about the other ports.
 std::string status_text() {
-  int com = com_port >= 1 && com_port <= 4 ? com_port : 1;
+  ProgramStatus program = program_status();
+  int com = program.com_port >= 1 && program.com_port <= 4 ? program.com_port : 1;
   std::string text;
   if (lines[com - 1]) {
     text = lines[com - 1]->describe();
@@ -69,9 +67,9 @@ std::string status_text() {
   } else {
     text = "COM" + std::to_string(com) + ": no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
-  if (capture_file) text += "  CAPTURE";
-  if (send_active) text += "  SEND";
-  if (script_active) text += "  SCRIPT";
+  if (program.capturing) text += "  CAPTURE";
+  if (program.sending) text += "  SEND";
+  if (program.scripting) text += "  SCRIPT";
   for (int i = 0; i < 4; ++i)
     if (i != com - 1 && !port_problems[i].empty()) text += "  |  " + port_problems[i];
   if (board_by_default)

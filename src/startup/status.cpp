@@ -1,0 +1,16 @@
+// The program's status for the host's status line.
+#include "startup/status.h"
+
+#include "console/output.h"
+#include "serial/line.h"
+#include "terminal/script.h"
+#include "terminal/terminal.h"
+
+ProgramStatus program_status() {
+  ProgramStatus status;
+  status.com_port = com_port;
+  status.capturing = capture_file != 0;
+  status.sending = send_active;
+  status.scripting = script_active;
+  return status;
+}

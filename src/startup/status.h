@@ -1,0 +1,17 @@
+// What the host shows of the program on its status line: the program's
+// port and what is running. The host reads it here and nowhere else.
+#ifndef TARVIK_STARTUP_STATUS_H
+#define TARVIK_STARTUP_STATUS_H
+
+#include <stdint.h>
+
+struct ProgramStatus {
+  uint8_t com_port;   // 1 to 4
+  uint8_t capturing;  // a capture file is open
+  uint8_t sending;    // a file is being sent
+  uint8_t scripting;  // a script runs
+};
+
+ProgramStatus program_status();
+
+#endif
