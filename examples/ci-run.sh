@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a tarvik script unattended, as a CI job does, and fails the job when
-# the session went wrong. tarvik itself always ends with status 0, so the
-# verdict comes from what it printed.
+# the session went wrong: tarvik's exit status (2 for a command line it
+# cannot use, 3 for a COM line it cannot open) and what it printed.
 #
 #   ci-run.sh SCRIPT [EXPECTED-TEXT]
 #
@@ -27,11 +27,19 @@ if [ "$status" -eq 124 ]; then
   echo "ci-run: the session did not end within ${TIMEOUT:-300} s" >&2
   exit 1
 fi
-if [ "$status" -ne 0 ]; then  # tarvik itself ends with 0: it did not run
-  echo "ci-run: ${TARVIK_PROGRAM:-tarvik} did not run (status $status):" >&2
-  tail -n 5 "$log" >&2
-  exit 1
-fi
+case "$status" in
+  0) ;;
+  2 | 3)
+    what="its command line cannot be used"
+    [ "$status" -eq 3 ] && what="its COM line cannot be opened"
+    echo "ci-run: ${TARVIK_PROGRAM:-tarvik} ended with status $status: $what:" >&2
+    tail -n 5 "$log" >&2
+    exit 1 ;;
+  *)
+    echo "ci-run: ${TARVIK_PROGRAM:-tarvik} did not run (status $status):" >&2
+    tail -n 5 "$log" >&2
+    exit 1 ;;
+esac
 if grep -q '^tarvik: ' "$log"; then
   echo "ci-run: the serial device is not usable:" >&2
   grep '^tarvik: ' "$log" >&2

@@ -3,7 +3,8 @@
 // sequence. A load that reports success leaves in target memory exactly
 // what the file's records hold; a scan and a load succeed exactly when
 // every record's checksum is right; the stream carries exactly the data
-// bytes of the content records; every file is closed again.
+// bytes of the content records; a boot succeeds only with a FLASH that has
+// a data record; every file is closed again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,8 +62,8 @@ void stream_as_boot(const fuzz::Bytes& file) {
   pctest::advance_ticks(2);  // the last bytes sent reach the target
   fuzz::check(load_file == 0, "the boot closes its files");
   fuzz::check(target.stream == expected.stream, "the BOOT stream is the content records' data");
-  bool whole = expected.sums_right && flash.sums_right;
-  fuzz::check(result == (whole ? 0 : 2), "the boot succeeds when both files are whole");
+  bool whole = expected.sums_right && flash.sums_right && flash.has_data;
+  fuzz::check(result == (whole ? 0 : 2), "the boot succeeds when both files are whole and FLASH has data");
   fuzz::check(target.started == whole, "the image is started after a whole boot");
 }
 

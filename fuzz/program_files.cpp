@@ -74,6 +74,7 @@ FileImage read_object_image(const Bytes& file) {
       uint32_t bank = in.byte(), low = in.byte(), high = in.byte();
       in.byte();
       uint32_t address = bank << 16 | high << 8 | low;
+      image.has_data = true;
       for (uint32_t i = 0; i + 5 < length; ++i) {
         uint8_t b = in.byte();
         image.memory[(address + i) & ADDRESS_MASK] = b;
@@ -102,6 +103,7 @@ FileImage read_hex_image(const Bytes& file) {
     address = uint16_t(address | in.byte());
     uint8_t type = in.byte();
     if (type == 0x00) {
+      if (count != 0) image.has_data = true;
       for (uint32_t i = 0; i < count; ++i) {
         uint8_t b = in.byte();
         image.memory[(base + address + i) & ADDRESS_MASK] = b;

@@ -19,6 +19,7 @@ namespace fuzz {
 // (Intel HEX).
 struct FileImage {
   bool sums_right = true;              // every record read has its checksum right
+  bool has_data = false;               // a data record names memory: the image has a range
   std::map<uint32_t, uint8_t> memory;  // 24-bit address to byte, later bytes win
   Bytes stream;                        // the data bytes in file order (the BOOT stream)
 };

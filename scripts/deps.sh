@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need (once).
+# Installs the Debian packages that are missing (once).
+#
+#   scripts/deps.sh build   # what building the program needs (scripts/try.sh)
+#   scripts/deps.sh         # that and what the tests, fuzzers and benchmarks need
 set -euo pipefail
-packages=(g++ cmake make pkg-config file libgtest-dev libgmock-dev libncurses-dev tmux valgrind
-          clang libclang-rt-14-dev libbenchmark-dev)
+build_packages=(g++ cmake make pkg-config libncurses-dev)
+test_packages=(file libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev libbenchmark-dev)
+packages=("${build_packages[@]}")
+case "${1:-all}" in
+  build) ;;
+  all) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [build]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

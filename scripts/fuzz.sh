@@ -17,7 +17,7 @@ findings=${FUZZ_FINDINGS:-$build/findings}
 case "$findings" in /*) ;; *) findings=$root/$findings ;; esac
 
 for tool in clang clang++; do
-  command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (apt-get install clang libclang-rt-dev)" >&2; exit 1; }
 done
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON -DTARVIK_TESTS=OFF -DTARVIK_WERROR=ON >/dev/null

@@ -64,8 +64,7 @@ uint16_t stream_boot_file() {
   const char* path = program_file("BOOT");
   load_file = dos_open(path, "rb");
   if (!load_file) {
-    con_printf("\n++++ FILE: %s\n", path);
-    report_error(1);
+    report_missing_file(path);
     return BOOT_FAILED;
   }
   uint8_t result = object_read_records(0, stream_byte);
@@ -88,6 +87,12 @@ uint16_t boot_monitor() {
 
   const char* flash = program_file("FLASH");
   if (!scan_program_file(flash)) return BOOT_FAILED;
+  // A file without a single data record (text, zeros, an end record only)
+  // is no image: its range would ask for memory at FFFFFF and start there.
+  if (image_low > image_end) {
+    report_error(16);
+    return BOOT_FAILED;
+  }
 
   put_packet_address(image_low);
   uint16_t range = uint16_t(image_end - image_low);

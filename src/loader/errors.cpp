@@ -56,6 +56,11 @@ void report_error(ErrorCode code) {
   }
 }
 
+void report_missing_file(const char* path) {
+  con_printf("\n++++ FILE: %s\n", path);
+  report_error(1);
+}
+
 void errors_load_defaults() {
   last_error = 0;
   error_address = 0;

@@ -10,6 +10,9 @@ extern uint32_t error_address;
 
 const char* error_message(ErrorCode code);
 void report_error(ErrorCode code);
+// A file that cannot be opened for reading: its path on a line of its own,
+// then the report of code 1, so the user knows which file is missing.
+void report_missing_file(const char* path);
 
 void errors_load_defaults();
 

@@ -10,7 +10,7 @@
 uint8_t load_program_file(const char* path) {
   load_file = dos_open(path, "rb");
   if (!load_file) {
-    report_error(1);
+    report_missing_file(path);
     return 0;
   }
   if (is_object_file_start(peek_first_byte())) return load_object_file();

@@ -47,7 +47,7 @@ uint8_t scan_object_records() {
 uint8_t open_for_scan(const char* path) {
   load_file = dos_open(path, "rb");
   if (load_file) return 1;
-  report_error(1);
+  report_missing_file(path);
   return 0;
 }
 

@@ -18,7 +18,7 @@ void usage_error() {
   con_printf("  BaudRate (bps)    transfer speed in bits per second\n");
   con_printf("  SCRIPT (Name)     scriptfile name to be executed\n");
   con_printf("\nExample:   >TARVIK BAUDRATE (2400) 2\n");
-  dos_exit(0);
+  dos_exit(EXIT_USAGE);
 }
 
 // The valid rates, three to a line, the default one marked.
@@ -41,11 +41,13 @@ static void list_baud_rates() {
   con_printf("\n     ");
 }
 
+// A rate not in the table is the user's option value; anything else is the
+// line itself.
 void report_line_error(uint8_t code) {
   if (code == LINE_BAD_BAUD) {
     list_baud_rates();
-  } else {
-    con_printf("++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE\n");
+    dos_exit(EXIT_USAGE);
   }
-  dos_exit(0);
+  con_printf("++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE\n");
+  dos_exit(EXIT_LINE);
 }

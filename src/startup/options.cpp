@@ -46,7 +46,9 @@ static const OptionEntry* find_option() {
 
 void option_argument(uint8_t max_length) {
   if (token_end != '(') usage_error();
+  token_in_argument = 1;
   next_token();
+  token_in_argument = 0;
   if (token_end != ')') usage_error();
   if (token_len < 1 || token_len > max_length) usage_error();
 }
@@ -109,6 +111,7 @@ void options_load_defaults() {
   token_len = 0;
   token_end = 0;
   token_limit = TOKEN_MAX;
+  token_in_argument = 0;
   command_line_load_defaults();
   program_dir_load_defaults();
   line_load_defaults();

@@ -7,6 +7,10 @@
 
 #include "shared/shared.h"
 
+// The exit statuses of a start that cannot go on, so that a shell or a CI
+// job can tell them from a session that ended as it should (status 0).
+constexpr int EXIT_USAGE = 2;  // a command line or an option value that cannot be used
+constexpr int EXIT_LINE = 3;   // the COM line is not there or cannot be opened
 constexpr uint8_t TOKEN_MAX = 127;
 
 void store_arguments(int argc, char** argv);

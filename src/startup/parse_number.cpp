@@ -8,7 +8,7 @@
 
 [[noreturn]] static void number_error() {
   con_printf("++++ ERROR: ILLEGAL BAUDRATE VALUE\n");
-  dos_exit(0);
+  dos_exit(EXIT_USAGE);
 }
 
 uint16_t parse_number() {

@@ -131,7 +131,11 @@ static void script_download() {
   char* name = file_name_field();
   DosFile* file = name ? dos_open(name, "r") : 0;
   if (file == 0) {
-    report_error(1);
+    if (name) {
+      report_missing_file(name);
+    } else {
+      report_error(1);  // a dnld without a name
+    }
   } else {
     send_file_start(file);
   }
@@ -161,7 +165,7 @@ void script_step() {
   if (!script_active) {
     script_file = dos_open(script_path, "r");
     if (script_file == 0) {
-      report_error(1);
+      report_missing_file(script_path);
       script_active = 0;
       script_requested = 0;
       return;

@@ -60,6 +60,12 @@ static constexpr HotKey hot_keys[] = {
     {0, 0},
 };
 
+// A hold set by an XOFF in a script's file would stop the script and every
+// turn for good, with typed keys discarded: a typed XON still releases it.
+static void release_hold_if_xon(uint8_t key) {
+  if (key == XON) receive_held = 0;
+}
+
 uint16_t read_key() {
   while (send_active) {
     if (break_flag) {
@@ -70,7 +76,7 @@ uint16_t read_key() {
     if (script_active) {
       // Keys are discarded while a script runs; taking file characters
       // here would lose them, so the file keeps its echo pacing.
-      key_get();
+      release_hold_if_xon(uint8_t(key_get() & 0xFF));
       return 0;
     }
     int c = dos_getc(send_file);
@@ -90,7 +96,10 @@ uint16_t read_key() {
 static void key_turn() {
   uint8_t key = uint8_t(read_key() & 0xFF);
   if (key == 0) return;
-  if (script_active) return;
+  if (script_active) {
+    release_hold_if_xon(key);
+    return;
+  }
   if (key == XOFF) {
     receive_held = 1;
   } else if (key == XON) {

@@ -87,7 +87,8 @@ ok "a link in a board's folder looks for BOOT there, not beside the program"
 
 cp "$root/usr/lib/tarvik/BOOT" "$board/"
 session "$board" "$work/no-flash.out" ./tarvik
-lacks "$work/no-flash.out" "++++ FILE:"
+lacks "$work/no-flash.out" "++++ FILE: $board_upper/BOOT"
+has "$work/no-flash.out" "++++ FILE: $board_upper/FLASH"
 has "$work/no-flash.out" "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND"
 lacks "$work/no-flash.out" "TARVIK SIM FLASH UTILITIES"
 ok "with BOOT but no FLASH there, the boot stops at FLASH"

@@ -121,7 +121,8 @@ TEST_F(BoardBootTest, MissingBootFile) {
 TEST_F(BoardBootTest, MissingFlashFile) {
   std::filesystem::remove(dir.path("FLASH"));
   EXPECT_EQ(boot(), 2);
-  EXPECT_EQ(row(0), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
+  EXPECT_EQ(row(1), "++++ FILE: " + dir.path("FLASH"));
+  EXPECT_EQ(row(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_EQ(sim().stage(), board::SimBoard::Stage::monitor);
 }
 

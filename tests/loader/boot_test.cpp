@@ -178,12 +178,31 @@ TEST_F(BootTest, BreakEndsTheStreamAtTheNextRecord) {
   EXPECT_EQ(row(1), "++++ ERROR: CONFIGURATION ERROR!");
 }
 
-TEST_F(BootTest, MissingFlashFileIsReported) {
+TEST_F(BootTest, MissingFlashFileIsNamed) {
   std::filesystem::remove(dir.path("FLASH"));
   EXPECT_EQ(boot(), 2);
-  EXPECT_EQ(screen(), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND||||");
+  EXPECT_EQ(screen(), "|++++ FILE: " + dir.path("FLASH") + "|++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND||");
   EXPECT_TRUE(target.packets.empty());
 }
+
+// A FLASH without a single data record is no image: it is refused before
+// any monitor command, instead of a range check at FFFFFF and a start there.
+Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class FlashWithoutData : public BootTest, public ::testing::WithParamInterface<Bytes> {};
+
+TEST_P(FlashWithoutData, IsRefusedAsCorrupted) {
+  write("FLASH", GetParam());
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(screen(), "++++ TARVIK_CONSOLE ERROR : INVALID OR CORRUPTED OBJECT FILE||||");
+  EXPECT_TRUE(target.packets.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FlashWithoutData,
+    ::testing::Values(text_bytes("this is not a flash image"), Bytes(64, 0x00),
+                      text_bytes(":00000001FF\r\n"), end_record(),
+                      join({other_record(0x20, {1, 2}), end_record()}), Bytes{}));
 
 TEST_F(BootTest, CorruptFlashFileIsReportedBeforeAnythingIsSent) {
   Bytes flash = objwrite::object_file(FLASH_AT, FLASH_IMAGE, 200);

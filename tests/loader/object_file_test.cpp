@@ -72,11 +72,13 @@ TEST_F(ObjectFileTest, ScanReportsACorruptRecordWhateverFollows) {
   EXPECT_TRUE(wire().empty());
 }
 
-TEST_F(ObjectFileTest, MissingFileIsReportedByScanAndLoad) {
+TEST_F(ObjectFileTest, MissingFileIsNamedByScanAndLoad) {
   EXPECT_EQ(scan(dir.path("FLASH")), 0);
-  EXPECT_EQ(row(0), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
+  EXPECT_EQ(row(1), "++++ FILE: " + dir.path("FLASH"));
+  EXPECT_EQ(row(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_EQ(load(dir.path("FLASH")), 0);
-  EXPECT_EQ(row(1), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
+  EXPECT_EQ(row(4), "++++ FILE: " + dir.path("FLASH"));
+  EXPECT_EQ(row(5), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_TRUE(wire().empty());
 }
 

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"S(\"A\"\"B\")"}, 1, 0, 9600, 0, "A\"B"},
         SettingsCase{{"S(\"A'B\")"}, 1, 0, 9600, 0, "A'B"},
         SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "XY ZW"},
+        // Inside the parentheses "/", "#" and "," belong to the argument
+        // (a path); outside they still separate options.
+        SettingsCase{{"S(sub/run.scr)"}, 1, 0, 9600, 0, "SUB/RUN.SCR"},
+        SettingsCase{{"S(/tmp/x.scr)/2"}, 2, 1, 9600, 0, "/TMP/X.SCR"},
+        SettingsCase{{"s ( ../a#1,b.scr ) ,B(2400)"}, 1, 0, 2400, 1, "../A#1,B.SCR"},
         SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')}));
 
 // Command lines answered with the usage text.
@@ -89,7 +94,7 @@ TEST_P(UsageLines, EndWithTheUsageText) {
   CommandLine line = with_args(GetParam());
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, EXIT_USAGE);
   EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
 }
 
@@ -122,7 +127,7 @@ TEST_P(NumberErrors, EndWithTheBaudRateValueError) {
   CommandLine line = with_args({"B(" + GetParam() + ")"});
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, EXIT_USAGE);
   EXPECT_EQ(screen_text(), std::string(BANNER) + "++++ ERROR: ILLEGAL BAUDRATE VALUE\n");
 }
 
@@ -170,6 +175,7 @@ TEST(ProgramDirectory, PathWithALineEndIsRefused) {
   CommandLine line({"/x\n/tarvik"});
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, EXIT_USAGE);
   EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
 }
 

@@ -36,7 +36,7 @@ TEST_P(StartUp, ShowsTheBannerAndTheLineReport) {
   CommandLine line = with_args(c.args);
   pctest::RunResult result = start_program(line);
   EXPECT_EQ(result.exited, c.exits);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, c.exits ? EXIT_USAGE : 0);
   EXPECT_EQ(screen_text(), std::string(BANNER) + c.after_banner);
 }
 
@@ -82,6 +82,7 @@ struct RefusalCase {
   std::vector<std::string> args;
   pctest::Config machine;
   std::string after_banner;
+  int status;  // a refused rate is the user's option, a missing line the line's
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << describe_words(c.args); }
@@ -93,22 +94,22 @@ TEST_P(Refusal, EndsTheProgramWithItsMessage) {
   CommandLine line = with_args(GetParam().args);
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, GetParam().status);
   EXPECT_EQ(screen_text(), std::string(BANNER) + GetParam().after_banner);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LineErrors, Refusal,
-    ::testing::Values(RefusalCase{{"BR(65535)"}, {}, BAUD_LIST},
-                      RefusalCase{{"B(110)"}, {}, BAUD_LIST},
-                      RefusalCase{{"B(0)"}, {}, BAUD_LIST},
-                      RefusalCase{{"3"}, {}, BAD_COM_LINE},
-                      RefusalCase{{"4"}, {}, BAD_COM_LINE},
-                      RefusalCase{{"3"}, {.com_base = {0x3F8, 0x2F8, 0x3E8, 0x2E8}}, BAD_COM_LINE},
-                      RefusalCase{{"2"}, {.com_base = {0x3F8, 0, 0, 0}}, BAD_COM_LINE},
-                      RefusalCase{{"1"}, {.com_base = {0, 0x2F8, 0, 0}}, BAD_COM_LINE},
+    ::testing::Values(RefusalCase{{"BR(65535)"}, {}, BAUD_LIST, EXIT_USAGE},
+                      RefusalCase{{"B(110)"}, {}, BAUD_LIST, EXIT_USAGE},
+                      RefusalCase{{"B(0)"}, {}, BAUD_LIST, EXIT_USAGE},
+                      RefusalCase{{"3"}, {}, BAD_COM_LINE, EXIT_LINE},
+                      RefusalCase{{"4"}, {}, BAD_COM_LINE, EXIT_LINE},
+                      RefusalCase{{"3"}, {.com_base = {0x3F8, 0x2F8, 0x3E8, 0x2E8}}, BAD_COM_LINE, EXIT_LINE},
+                      RefusalCase{{"2"}, {.com_base = {0x3F8, 0, 0, 0}}, BAD_COM_LINE, EXIT_LINE},
+                      RefusalCase{{"1"}, {.com_base = {0, 0x2F8, 0, 0}}, BAD_COM_LINE, EXIT_LINE},
                       // The COM line is refused before the rate is looked at.
-                      RefusalCase{{"3", "B(110)"}, {}, BAD_COM_LINE}));
+                      RefusalCase{{"3", "B(110)"}, {}, BAD_COM_LINE, EXIT_LINE}));
 
 TEST(StartUp, FailedBootStillLeadsIntoTheTerminal) {
   pctest::reset();
@@ -141,7 +142,7 @@ TEST_P(LongCommandLine, IsRefusedWhenItDoesNotFit) {
     EXPECT_EQ(screen_text(), std::string(BANNER) + "USING COM1: AT 9600 BAUD\n");
   } else {
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, EXIT_USAGE);
     EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
   }
 }
@@ -176,7 +177,7 @@ TEST(StartUp, EnvironmentStringThatDoesNotFitIsRefused) {
   CommandLine line = with_args({});
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, EXIT_USAGE);
   EXPECT_NE(screen_text().find(USAGE), std::string::npos);
 }
 

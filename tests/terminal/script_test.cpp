@@ -110,19 +110,21 @@ TEST_F(ScriptTest, DnldNameIsCutAtTheColon) {
   EXPECT_EQ(wire(), "k");
 }
 
-TEST_F(ScriptTest, DnldOfAMissingFileIsReportedAndTheScriptGoesOn) {
+TEST_F(ScriptTest, DnldOfAMissingFileIsNamedAndTheScriptGoesOn) {
   run_script("1: dnld nosuchfile.txt\n1: \"x\"\n");
   loop([] { return wire_has(1); }, 100);
-  EXPECT_EQ(pctest::row_text(0), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
+  EXPECT_EQ(pctest::row_text(1), "++++ FILE: nosuchfile.txt");
+  EXPECT_EQ(pctest::row_text(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_EQ(wire(), "x");
 }
 
-TEST_F(ScriptTest, MissingScriptIsReportedOnceAndTheTerminalWorks) {
+TEST_F(ScriptTest, MissingScriptIsNamedOnceAndTheTerminalWorks) {
   strcpy(script_path, dir.path("none.scr").c_str());
   script_requested = 1;
   loop_for(20);
-  EXPECT_EQ(pctest::row_text(0), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
-  EXPECT_EQ(pctest::row_text(1), "");
+  EXPECT_EQ(pctest::row_text(1), "++++ FILE: " + dir.path("none.scr"));
+  EXPECT_EQ(pctest::row_text(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
+  EXPECT_EQ(pctest::row_text(3), "");
   EXPECT_EQ(script_requested, 0);
   pctest::type("k");
   loop([] { return wire_has(1); }, 20);
@@ -158,4 +160,22 @@ TEST_F(ScriptTest, DelayThatCanNeverPassEndsTheScript) {
   pctest::type("k");
   loop([] { return wire_has(1); }, 20);
   EXPECT_EQ(wire(), "k");
+}
+
+// An XOFF in a scripted download holds the display, and with it every turn
+// of the script; typed keys are discarded, but a typed XON releases the
+// hold, so the user is never locked out.
+TEST_F(ScriptTest, TypedXonReleasesAHoldThatAScriptedFileSet) {
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  dir.write("f.txt", "A\x13" "B");
+  run_script("1: dnld f.txt\n20: \"z\"\n");
+  echo_everything();
+  loop([] { return wire_has(2) && receive_held == 1; }, 100);
+  loop_for(60);  // B's echo waits behind the hold, and so does the script
+  EXPECT_EQ(wire(), "AB");
+  EXPECT_EQ(receive_held, 1);
+  pctest::key(keys::CTRL_Q, 0, 1);
+  loop([] { return wire_has(3); }, 200);
+  EXPECT_EQ(receive_held, 0);
+  EXPECT_EQ(wire(), "ABz");  // the XON itself never goes to the target
 }
