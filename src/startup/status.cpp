@@ -3,6 +3,7 @@
 
 #include "console/output.h"
 #include "serial/line.h"
+#include "serial/receive.h"
 #include "terminal/script.h"
 #include "terminal/terminal.h"
 
@@ -12,5 +13,6 @@ ProgramStatus program_status() {
   status.capturing = capture_file != 0;
   status.sending = send_active;
   status.scripting = script_active;
+  status.holding = receive_held;
   return status;
 }

@@ -10,6 +10,7 @@ struct ProgramStatus {
   uint8_t capturing;  // a capture file is open
   uint8_t sending;    // a file is being sent
   uint8_t scripting;  // a script runs
+  uint8_t holding;    // the display is held (XOFF typed or sent from a file)
 };
 
 ProgramStatus program_status();

@@ -28,7 +28,8 @@ ok() { echo "ok: $*"; }
 has() { grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "$1 lacks: $2"; }; }
 
 # brief OUT [ENV...] -- ARGS...: the program without a terminal for a moment,
-# then SIGTERM; stdout and stderr in OUT.
+# then SIGTERM; stdout and stderr in OUT. It ends with status 0, or with
+# $brief_status where a start error ends it first.
 brief() {
   local out=$1
   shift
@@ -41,7 +42,7 @@ brief() {
   kill -TERM "$pid" 2>/dev/null || true
   local status=0
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || { cat "$out"; fail "exit status $status"; }
+  [ "$status" -eq "${brief_status:-0}" ] || { cat "$out"; fail "exit status $status"; }
 }
 
 # start_board NAME: a board on a pty, ended with the test; its path in $pty.
@@ -63,12 +64,12 @@ ok "a missing device is named with 'not found'; the line stays silent"
 
 status=0
 TARVIK_COM1="$missing" timeout 10 "$tarvik" 1 </dev/null >"$work/missing1.out" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "with the port option the program ends at once with status 0 ($status)"
+[ "$status" -eq 3 ] || fail "with the port option the program ends at once with the line's status 3 ($status)"
 has "$work/missing1.out" "++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE"
 has "$work/missing1.out" "tarvik: COM1 $missing: not found"
 ok "with the port option given, the program ends with ILLEGAL OR UNINSTALLED COM LINE"
 
-brief "$work/com2.out" TARVIK_COM2="$work/ttyACM3" -- 2
+brief_status=3 brief "$work/com2.out" TARVIK_COM2="$work/ttyACM3" -- 2
 has "$work/com2.out" "tarvik: COM2 $work/ttyACM3: not found"
 ok "the same for COM2"
 
@@ -88,7 +89,7 @@ fi
 if [ ${#denied_run[@]} -gt 0 ]; then
   chmod 755 "$work"
   TARVIK_COM1="$pty" timeout 10 "${denied_run[@]}" "$tarvik" 1 </dev/null >"$work/denied.out" 2>&1 || true
-  has "$work/denied.out" "tarvik: COM1 $pty: permission denied (add yourself to the dialout group: sudo usermod -aG dialout \$USER, then log in again)"
+  has "$work/denied.out" "tarvik: COM1 $pty: permission denied: sudo usermod -aG dialout \$USER, then log in again"
   has "$work/denied.out" "++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE"
   ok "a device without permission names the dialout group and how to join it"
 else
@@ -115,10 +116,10 @@ if command -v tmux >/dev/null; then
   shown=""
   for _ in $(seq 50); do
     shown=$(tmux -L "$tmux_socket" capture-pane -p -t t)
-    grep -qF "COM1 $missing: not found" <<<"$shown" && break
+    grep -qF "COM1 not found  $missing" <<<"$shown" && break
     sleep 0.1
   done
-  grep -qF "COM1 $missing: not found" <<<"$shown" || { echo "$shown"; fail "the status line names the missing device"; }
+  grep -qF "COM1 not found  $missing" <<<"$shown" || { echo "$shown"; fail "the status line names the missing device"; }
   # Keys typed while the boot still prints are dropped: ask until asked.
   for _ in $(seq 20); do
     tmux -L "$tmux_socket" send-keys -t t F1

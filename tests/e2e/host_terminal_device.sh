@@ -33,7 +33,7 @@ try:
     check(wait_until(lambda: b"\x00" in device.seen()), "the wake-up byte reaches the device")
     time.sleep(1.5)  # the silent board: the boot gives up
     status = lambda: tmux.lines()[25]
-    check(wait_until(lambda: ("COM1 %s 9600 8N1" % link) in status()), "the status line names the device")
+    check(wait_until(lambda: ("COM1 9600 8N1  %s" % link) in status()), "the status line names the device")
     check(("COM2 %s: not found" % missing) in status(), "and the port that did not open")
 
     # ---- Keys as bytes on the wire ------------------------------------------------
@@ -79,7 +79,7 @@ try:
     check(wait_until(lambda: "LOST" in status(), 5), "a lost device shows on the status line")
     tmux.keys("z")  # typed while the device is away: dropped
     device.open()
-    check(wait_until(lambda: ("COM1 %s 9600 8N1" % link) in status(), 5),
+    check(wait_until(lambda: ("COM1 9600 8N1  %s" % link) in status(), 5),
           "the device is back on the status line")
     device.send(b"back again\r\n")
     check(tmux.shows("back again"), "and its output is shown")

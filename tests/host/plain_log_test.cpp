@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "console/output.h"
+#include "console/screen.h"
+#include "platform/model/machine.h"
+#include "platform/testkit/pc_test.h"
+
 namespace {
 
 // A small screen that a test writes into like a teletype ('\n' as CR LF,
@@ -153,6 +158,24 @@ TEST_F(PlainLogTest, GlyphsAreWrittenAsUtf8) {
   screen.write("\xc4\xc4\xb3\x82\x01\n");
   log.finish(screen.view());
   EXPECT_EQ(text(), "\u2500\u2500\u2502\u00e9\u263a\n");
+}
+
+// On the modelled PC: a board that sends a hundred lines in one burst, with
+// no showing of the screen in between (a USB board's burst), still has every
+// line written once, in order.
+TEST_F(PlainLogTest, ABurstOfMoreLinesThanTheScreenHoldsLosesNone) {
+  pctest::reset();
+  host::PlainLog log(out_, pc::machine_screen);
+  pc::machine_set_display(&log);
+  pctest::run([] {
+    screen_init();
+    for (int i = 1; i <= 100; ++i) con_printf(i == 50 ? "FLASH OK\n" : "line %d\n", i);
+    con_printf("> ");
+  });
+  log.restore();
+  std::string expected;
+  for (int i = 1; i <= 100; ++i) expected += i == 50 ? "FLASH OK\n" : "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(text(), expected + ">\n");
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
 }
 
 std::string CursesDisplay::status_text() const {
-  std::string status = status_source_ ? status_source_() : std::string();
+  std::string status = status_source_ ? status_source_(COLS) : std::string();
   if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
   return status;
 }

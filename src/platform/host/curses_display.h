@@ -14,8 +14,9 @@ namespace host {
 
 class CursesDisplay : public pc::DisplayBackend {
  public:
-  // The text of the status line, asked for at every present.
-  typedef std::string (*StatusSource)();
+  // The text of the status line for the terminal's width, asked for at
+  // every present.
+  typedef std::string (*StatusSource)(int width);
 
   CursesDisplay() = default;
   ~CursesDisplay() override;

@@ -101,6 +101,8 @@ void signals_install() {
     handle(number, on_crash, SA_RESETHAND | SA_NODEFER);
 }
 
+void signals_break_ends_program() { handle(SIGINT, on_end, SA_RESTART); }
+
 int wake_fd() { return wake_pipe[0]; }
 
 void wake_drain() {

@@ -11,6 +11,9 @@
 namespace host {
 
 void signals_install();
+// Where the program reads no keys there is no Ctrl-C for the target to
+// get: SIGINT then ends the program as SIGTERM does.
+void signals_break_ends_program();
 
 // The read end of the self-pipe that every handled signal writes to; the
 // clock waits on it beside the machine's descriptors.

@@ -17,6 +17,7 @@
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/posix_host.h"
+#include "platform/host/status_line.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/tty_serial.h"
 #include "platform/model/machine.h"
@@ -32,7 +33,6 @@ host::PlainLog* plain_log = nullptr;
 host::TerminalKeys* keys = nullptr;
 host::TtySerial* devices[4] = {};
 pc::SerialBackend* lines[4] = {};
-std::string port_problems[4];  // "COM2 /dev/ttyUSB1: not found"
 bool board_by_default = false;
 termios stdin_found;
 bool stdin_raw = false;
@@ -54,27 +54,53 @@ std::string own_path(const char* given) {
   return given;
 }
 
-// The status line: the program's port and its device, what is running, and
-// anything the user must know about the other ports.
-std::string status_text() {
+// Why a port has no line, for the status line and standard error.
+struct PortProblem {
+  std::string path;
+  std::string reason;  // empty: no problem
+};
+PortProblem port_problems[4];
+
+std::string problem_text(int com) {
+  const PortProblem& problem = port_problems[com - 1];
+  return "COM" + std::to_string(com) + " " + problem.path + ": " + problem.reason;
+}
+
+void say_port_problems() {
+  for (int com = 1; com <= 4; ++com)
+    if (!port_problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", problem_text(com).c_str());
+}
+
+// The status line: the program's port with its speed or what is wrong with
+// it, what is running, the device, and what the user must know about the
+// other ports.
+std::string status_text(int width) {
   ProgramStatus program = program_status();
   int com = program.com_port >= 1 && program.com_port <= 4 ? program.com_port : 1;
-  std::string text;
-  if (lines[com - 1]) {
-    text = lines[com - 1]->describe();
-  } else if (!port_problems[com - 1].empty()) {
-    text = port_problems[com - 1];
+  host::StatusParts parts;
+  parts.port = "COM" + std::to_string(com);
+  if (host::TtySerial* device = devices[com - 1]) {
+    parts.state = device->lost() ? "LOST - waiting for it to come back"
+                                 : std::to_string(device->line_bits()) + " 8N1";
+    parts.device = device->path();
+  } else if (lines[com - 1]) {
+    parts.port.clear();
+    parts.state = lines[com - 1]->describe();
+  } else if (!port_problems[com - 1].reason.empty()) {
+    parts.state = port_problems[com - 1].reason;
+    parts.device = port_problems[com - 1].path;
   } else {
-    text = "COM" + std::to_string(com) + ": no device (set TARVIK_COM" + std::to_string(com) + ")";
+    parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
-  if (program.capturing) text += "  CAPTURE";
-  if (program.sending) text += "  SEND";
-  if (program.scripting) text += "  SCRIPT";
-  for (int i = 0; i < 4; ++i)
-    if (i != com - 1 && !port_problems[i].empty()) text += "  |  " + port_problems[i];
-  if (board_by_default)
-    text += "  |  a real board: TARVIK_COM1=/dev/ttyUSB0";
-  return text;
+  if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
+  if (program.capturing) parts.flags.push_back("CAPTURE");
+  if (program.sending) parts.flags.push_back("SEND");
+  if (program.scripting) parts.flags.push_back("SCRIPT");
+  parts.hot_keys = !program.scripting;
+  for (int i = 1; i <= 4; ++i)
+    if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
+  if (board_by_default) parts.notes.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
+  return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
 void trouble(int fd) {
@@ -102,6 +128,10 @@ void after_wait() {
   } else if (stdin_raw && host::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }
+}
+
+void before_wait() {
+  if (curses) curses->present_host_changes(pc::machine_screen());
 }
 
 void make_stdin_raw() {
@@ -133,9 +163,14 @@ class ProgramHost : public host::PosixHost {
  public:
   [[noreturn]] void exit(int status) override {
     restore_everything();
-    if (curses) {  // the status line is gone with the screen: say it again
-      for (const std::string& problem : port_problems)
-        if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+    if (curses) {
+      // The full-screen mode took the screen with it: what the program
+      // showed last (the usage text, a line error, the end of the session)
+      // stays readable in the terminal, as it stayed on the PC's screen.
+      host::PlainLog last_screen(stdout);
+      last_screen.finish(pc::machine_screen());
+      // The status line is gone with the screen: say it again.
+      say_port_problems();
     }
     std::fflush(stderr);
     PosixHost::exit(status);
@@ -169,8 +204,7 @@ int port_with_device(const std::string& path) {
 
 void attach_device(int com, const std::string& path) {
   if (int other = port_with_device(path)) {
-    port_problems[com - 1] = "COM" + std::to_string(com) + " " + path + ": already used by COM" +
-                             std::to_string(other);
+    port_problems[com - 1] = {path, "already used by COM" + std::to_string(other)};
     pc::machine_set_serial(com, 0, nullptr);
     return;
   }
@@ -178,7 +212,7 @@ void attach_device(int com, const std::string& path) {
   std::string reason;
   if (!device->open_device(&reason)) {
     delete device;
-    port_problems[com - 1] = "COM" + std::to_string(com) + " " + path + ": " + reason;
+    port_problems[com - 1] = {path, reason};
     pc::machine_set_serial(com, 0, nullptr);
     return;
   }
@@ -200,6 +234,7 @@ int main(int argc, char** argv) {
   pc::machine_set_host(&program_host);
   host_clock.set_trouble_handler(trouble);
   host_clock.set_after_wait(after_wait);
+  host_clock.set_before_wait(before_wait);
   pc::machine_set_clock(&host_clock);
 
   host::PortPlan plan = host::plan_ports(host_env);
@@ -225,13 +260,14 @@ int main(int argc, char** argv) {
   if (!curses) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
-    for (const std::string& problem : port_problems)
-      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+    say_port_problems();
   }
   if (isatty(0)) {
     if (!curses) make_stdin_raw();
     keys = new host::TerminalKeys(0);
     pc::machine_set_keys(keys);
+  } else {
+    host::signals_break_ends_program();
   }
 
   std::atexit(restore_everything);

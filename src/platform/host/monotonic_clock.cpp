@@ -15,6 +15,7 @@ uint64_t monotonic_ns() {
 
 void MonotonicClock::wait(const int* read_fds, size_t read_count, const int* write_fds,
                           size_t write_count, uint64_t deadline_ns) {
+  if (before_wait_) before_wait_();
   constexpr size_t MAX_FDS = 32;
   pollfd fds[MAX_FDS];
   nfds_t count = 0;

@@ -19,6 +19,9 @@ class MonotonicClock : public pc::ClockBackend {
   // size, the status line) can be shown then.
   typedef void (*AfterWait)();
   void set_after_wait(AfterWait after) { after_wait_ = after; }
+  // Called before every wait: what the program changed without drawing (a
+  // hold, capture switched on) reaches the status line before it sleeps.
+  void set_before_wait(AfterWait before) { before_wait_ = before; }
 
   uint64_t now_ns() override { return monotonic_ns(); }
   void wait(const int* read_fds, size_t read_count, const int* write_fds,
@@ -27,6 +30,7 @@ class MonotonicClock : public pc::ClockBackend {
  private:
   TroubleHandler trouble_ = nullptr;
   AfterWait after_wait_ = nullptr;
+  AfterWait before_wait_ = nullptr;
 };
 
 }  // namespace host

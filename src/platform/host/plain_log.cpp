@@ -88,6 +88,17 @@ void PlainLog::present(const pc::ScreenView& screen) {
   std::fflush(out_);
 }
 
+void PlainLog::rows_leaving(const pc::ScreenView& screen, int count) {
+  if (finished_) return;
+  take(screen);  // the screen as it stands before the scroll
+  int rows = static_cast<int>(rows_.size());
+  if (count > rows) count = rows;
+  for (int row = 0; row < count; ++row) log_row(rows_[static_cast<size_t>(row)], rows_[static_cast<size_t>(row)].text);
+  rows_.erase(rows_.begin(), rows_.begin() + count);
+  rows_.resize(static_cast<size_t>(rows));
+  cursor_row_ = cursor_row_ > count ? cursor_row_ - count : 0;
+}
+
 void PlainLog::finish(const pc::ScreenView& screen) {
   if (finished_) return;
   version_ = ~uint64_t(0);

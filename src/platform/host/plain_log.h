@@ -1,7 +1,8 @@
 // The display without a terminal: what the program draws, as plain text
 // lines on stdout. A row is written when the cursor leaves it downwards (a
-// line feed, a wrap) or when it scrolls off the top, and again only when it
-// changed; what is still pending is written at the end. Glyphs are written
+// line feed, a wrap) or when it scrolls off the top (told by the screen as
+// it happens), and again only when it changed; what is still pending is
+// written at the end. Glyphs are written
 // as UTF-8, trailing blanks cut, runs of empty lines as one.
 #ifndef TARVIK_PLATFORM_HOST_PLAIN_LOG_H
 #define TARVIK_PLATFORM_HOST_PLAIN_LOG_H
@@ -23,6 +24,9 @@ class PlainLog : public pc::DisplayBackend {
       : out_(out), final_screen_(final_screen) {}
 
   void present(const pc::ScreenView& screen) override;
+  // Every row that scrolls off is written before it goes, so a burst of
+  // more lines than the screen holds between two showings loses none.
+  void rows_leaving(const pc::ScreenView& screen, int count) override;
   void bell() override {}
   void restore() override;
 

@@ -237,11 +237,13 @@ std::string open_failure_text(int error, const std::string& path) {
       return "not found";
     case EACCES:
     case EPERM:
-      return "permission denied (add yourself to the dialout group: "
-             "sudo usermod -aG dialout $USER, then log in again)";
+      // Short enough to stand whole on the status line.
+      return "permission denied: sudo usermod -aG dialout $USER, then log in again";
     case EBUSY: {
+      // A holder that cannot be named runs as another user: only root can
+      // look at its descriptors.
       std::string holder = device_holder(path);
-      return holder.empty() ? std::string("busy: another program has it open")
+      return holder.empty() ? std::string("busy: another user's program has it open (sudo fuser -v names it)")
                             : "busy: in use by " + holder;
     }
     default:

@@ -92,6 +92,11 @@ struct DisplayBackend {
   // (teletype) has already gone into the cells; this is for the plain log.
   virtual void stdout_text(const char* /*text*/, size_t /*count*/) {}
   virtual void set_status(const char* /*text*/) {}
+  // The top count rows are about to scroll off the screen (a scroll of the
+  // full width from the top row); the cells have not moved yet. For a
+  // display that must write every line leaving the screen, however many
+  // scroll by between two showings.
+  virtual void rows_leaving(const ScreenView& /*screen*/, int /*count*/) {}
   virtual int poll_fd() { return -1; }
   virtual void restore() {}
 };

@@ -104,11 +104,35 @@ void call_handler(InterruptHandler handler) {
   }
 }
 
+constexpr uint8_t XOFF = 0x13;
+constexpr uint64_t LEAVING_WAIT_NS = 100'000'000;
+
+// A host request to end leaves the target as the program's own way out
+// does: an XOFF on the line the program opened, so the target stops
+// sending. The line may be slow to take it; the wait is short.
+void leave_lines_with_xoff() {
+  Machine& m = machine();
+  bool waiting = false;
+  for (Uart& uart : m.uarts) {
+    if (!uart.opened()) continue;
+    uart.queue_byte(XOFF);
+    waiting = !uart.flush_output() || waiting;
+  }
+  uint64_t give_up = now_ns() + LEAVING_WAIT_NS;
+  while (waiting && m.clock != nullptr && now_ns() < give_up) {
+    m.clock->wait(nullptr, 0, nullptr, 0, now_ns() + 1'000'000);
+    waiting = false;
+    for (Uart& uart : m.uarts)
+      if (uart.opened()) waiting = !uart.flush_output() || waiting;
+  }
+}
+
 [[gnu::noinline]] void deliver_break_and_exit() {
   Machine& m = machine();
   if (m.handler_depth > 0) return;  // from the main line only
   if (exit_requested) {
     exit_requested = 0;
+    leave_lines_with_xoff();
     dos_exit(0);
   }
   if (break_requested) {

@@ -41,6 +41,12 @@ class Uart {
   bool interrupt_asserted() const { return (ier_ & 0x01) && count_ > 0 && (mcr_ & 0x08); }
   size_t pending() const { return count_; }
   bool fifo_has_room() const { return count_ < UART_FIFO_SIZE; }
+  // The program has set a speed: the line is in its use.
+  bool opened() const { return speed_ != 0 && line_ != nullptr; }
+  // Queues a byte as the transmitter would take it and pushes what is
+  // queued to the line; true once nothing is left waiting.
+  void queue_byte(uint8_t byte);
+  bool flush_output();
   bool tx_waiting() const { return !tx_queue_.empty(); }
   uint32_t speed() const { return speed_; }
 

@@ -35,6 +35,17 @@ void Uart::push_output() {
   }
 }
 
+void Uart::queue_byte(uint8_t byte) {
+  if (line_ == nullptr) return;
+  if (tx_queue_.size() < UART_TX_QUEUE_SIZE) tx_queue_.push_back(byte);
+  push_output();
+}
+
+bool Uart::flush_output() {
+  push_output();
+  return tx_queue_.empty();
+}
+
 bool Uart::service() {
   if (line_ == nullptr) return false;
   bool moved = false;

@@ -47,6 +47,10 @@ void Screen::scroll_up(int lines, uint8_t attribute, int top, int left, int bott
   if (lines == 0 || lines >= height) {
     blank(top, left, bottom, right, attribute);
   } else {
+    if (top == 0 && left == 0 && right == columns - 1 && machine().display != nullptr)
+      machine().display->rows_leaving(ScreenView{cells.data(), rows, columns, cursor_row, cursor_column,
+                                                 cursor_start, cursor_end, version},
+                                      lines);
     // Row by row as one block each: a line feed on the last row scrolls the
     // whole page, and received text does that once a line.
     size_t width = size_t(right - left + 1);
