@@ -155,12 +155,13 @@ DosFile* dos_open(const char* name, const char* mode) {
     }
   }
   if (slot == nullptr) return nullptr;  // DOS: too many open files
-  std::string path = resolve_dos_name(name, kind != 'r');
+  char path[DOS_PATH_SIZE];
+  if (!resolve_dos_name(name, kind != 'r', path)) return nullptr;
   // DOS opens no directory, and has no named pipes: opening one would wait
   // for its other end for ever.
   pc::HostBackend::PathKind found = dos_path_kind(path);
   if (found == pc::HostBackend::PATH_DIRECTORY || found == pc::HostBackend::PATH_FIFO) return nullptr;
-  int handle = host()->file_open(path.c_str(), kind);
+  int handle = host()->file_open(path, kind);
   if (handle < 0) return nullptr;
   slot->handle = handle;
   slot->in_use = true;

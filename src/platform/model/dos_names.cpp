@@ -4,8 +4,7 @@
 // the name is.
 #include "platform/model/dos_names.h"
 
-#include <string>
-#include <vector>
+#include <string.h>
 
 #include "platform/model/model.h"
 
@@ -13,80 +12,93 @@ namespace pc::model {
 
 namespace {
 
-HostBackend::PathInfo path_info(const std::string& path) {
+HostBackend::PathInfo path_info(const char* path) {
   HostBackend* host = machine().host;
-  if (host == nullptr || path.empty()) return HostBackend::PathInfo{HostBackend::PATH_NONE, false};
-  return host->path_info(path.c_str());
+  if (host == nullptr || path[0] == 0) return HostBackend::PathInfo{HostBackend::PATH_NONE, false};
+  return host->path_info(path);
 }
 
-bool exists(const std::string& path) { return path_info(path).kind != HostBackend::PATH_NONE; }
+bool exists(const char* path) { return path_info(path).kind != HostBackend::PATH_NONE; }
 
-// The entry of directory that matches name ignoring case.
-bool find_ignoring_case(const std::string& directory, const std::string& name, std::string* found) {
-  HostBackend* host = machine().host;
-  char entry[PLATFORM_PATH_SIZE];
-  if (host == nullptr || !host->find_ignoring_case(directory.c_str(), name.c_str(), entry, sizeof entry))
-    return false;
-  *found = entry;
+// A path being built: false once it would not fit.
+struct PathText {
+  char text[DOS_PATH_SIZE];
+  size_t length;
+};
+
+bool append(PathText* path, const char* part, size_t length) {
+  if (path->length + length >= DOS_PATH_SIZE) return false;
+  memcpy(path->text + path->length, part, length);
+  path->length += length;
+  path->text[path->length] = 0;
   return true;
 }
 
-std::vector<std::string> split(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  parts.push_back(part);
-  return parts;
+// directory/name, with no second "/" after the root and none before a name
+// in the current directory.
+bool join(const PathText& directory, const char* name, size_t length, PathText* out) {
+  *out = directory;
+  if (out->length > 0 && !(out->length == 1 && out->text[0] == '/') && !append(out, "/", 1)) return false;
+  return append(out, name, length);
 }
 
-std::string join(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory == "/") return "/" + name;
-  return directory + "/" + name;
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool give(const char* text, char* resolved) {
+  size_t length = strlen(text);
+  if (length >= DOS_PATH_SIZE) return false;
+  memcpy(resolved, text, length + 1);
+  return true;
 }
 
 }  // namespace
 
-std::string resolve_dos_name(const char* name, bool creating) {
-  if (name == nullptr) return std::string();
-  std::string given(name);
-  if (given.empty() || exists(given)) return given;
-  std::vector<std::string> parts = split(given);
-  std::string path = parts[0].empty() ? "/" : std::string();
-  size_t first = 0;
-  if (parts[0].empty()) first = 1;  // absolute
-  for (size_t i = first; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    bool last = i + 1 == parts.size();
-    if (part.empty() || part == "." || part == "..") {
-      if (!part.empty()) path = path.empty() ? part : join(path, part);
-      continue;
-    }
-    std::string exact = join(path, part);
-    if (exists(exact)) {
-      path = exact;
-      continue;
-    }
-    std::string match;
-    if (find_ignoring_case(path, part, &match)) {
-      path = join(path, match);
-      continue;
-    }
-    if (last && creating) return join(path, part);  // a new file keeps its own name
-    return given;  // nothing matches: the host reports the name as given
+bool resolve_dos_name(const char* name, bool creating, char* resolved) {
+  if (name == nullptr) return false;
+  if (name[0] == 0 || exists(name)) return give(name, resolved);
+  PathText path{{0}, 0};
+  const char* part = name;
+  if (is_separator(*part)) {  // absolute
+    append(&path, "/", 1);
+    ++part;
   }
-  return path;
+  for (;;) {
+    size_t length = 0;
+    while (part[length] != 0 && !is_separator(part[length])) ++length;
+    bool last = part[length] == 0;
+    bool dots = (length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.');
+    if (length > 0) {
+      PathText next;
+      if (!join(path, part, length, &next)) return false;
+      if (dots || exists(next.text)) {
+        path = next;
+      } else {
+        char match[PLATFORM_PATH_SIZE];
+        char wanted[PLATFORM_PATH_SIZE];
+        HostBackend* host = machine().host;
+        if (length >= sizeof wanted) return false;
+        memcpy(wanted, part, length);
+        wanted[length] = 0;
+        if (host != nullptr && host->find_ignoring_case(path.text, wanted, match, sizeof match)) {
+          if (!join(path, match, strlen(match), &path)) return false;
+        } else if (last && creating) {
+          path = next;  // a new file keeps its own name
+        } else {
+          return give(name, resolved);  // nothing matches: the host reports the name as given
+        }
+      }
+    }
+    if (last) break;
+    part += length + 1;
+  }
+  memcpy(resolved, path.text, path.length + 1);
+  return true;
 }
 
 uint8_t dos_attributes(const char* name, uint16_t* attributes) {
-  HostBackend::PathInfo info = path_info(resolve_dos_name(name, false));
+  char path[DOS_PATH_SIZE];
+  if (!resolve_dos_name(name, false, path)) return 0;
+  HostBackend::PathInfo info = path_info(path);
   if (info.kind == HostBackend::PATH_NONE) return 0;
   uint16_t word = 0x40;
   if (info.kind == HostBackend::PATH_DIRECTORY) {
@@ -98,7 +110,7 @@ uint8_t dos_attributes(const char* name, uint16_t* attributes) {
   return 1;
 }
 
-HostBackend::PathKind dos_path_kind(const std::string& path) { return path_info(path).kind; }
+HostBackend::PathKind dos_path_kind(const char* path) { return path_info(path).kind; }
 
 }  // namespace pc::model
 

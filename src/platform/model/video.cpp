@@ -1,6 +1,6 @@
 // The video BIOS on the text screen of page 0: mode set, cursor, window
 // scrolls, character writes and teletype output, and DOS's console output.
-#include <algorithm>
+#include <string.h>
 
 #include "platform/model/model.h"
 
@@ -55,7 +55,7 @@ void Screen::scroll_up(int lines, uint8_t attribute, int top, int left, int bott
     // whole page, and received text does that once a line.
     size_t width = size_t(right - left + 1);
     for (int row = top; row + lines <= bottom; ++row) {
-      std::copy_n(&at(row + lines, left), width, &at(row, left));
+      memmove(&at(row, left), &at(row + lines, left), width * sizeof(Cell));
     }
     blank(bottom - lines + 1, left, bottom, right, attribute);
   }
