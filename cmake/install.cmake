@@ -7,7 +7,7 @@
 #                                                  uses the folder above)
 #   <prefix>/bin/tarvik-board
 #   <prefix>/share/man/man1/tarvik.1, tarvik-board.1
-#   <prefix>/share/doc/tarvik/README.md, examples/
+#   <prefix>/share/doc/tarvik/README.md, copyright, changelog.gz, examples/
 # A board of one's own gets a folder with its BOOT and FLASH and a link to
 # the program; started by that link's path, the program uses that folder.
 include(GNUInstallDirs)
@@ -29,27 +29,56 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
 file(CREATE_LINK ${tarvik_link_target} ${tarvik_link} SYMBOLIC)
 install(FILES ${tarvik_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages, compressed where gzip is at hand (as Debian wants them).
-set(TARVIK_MAN_PAGES tarvik.1 tarvik-board.1)
+# Manual pages and the changelog, compressed where gzip is at hand (as Debian
+# wants them).
 find_program(GZIP_PROGRAM gzip)
-foreach(page ${TARVIK_MAN_PAGES})
-  set(source ${CMAKE_SOURCE_DIR}/doc/${page})
+function(tarvik_install_compressed source name destination)
   if(GZIP_PROGRAM)
-    set(built ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    set(built ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
     add_custom_command(OUTPUT ${built}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
       COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${built}
       DEPENDS ${source}
-      COMMENT "Compressing the manual page ${page}")
-    list(APPEND tarvik_built_pages ${built})
-    install(FILES ${built} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+      COMMENT "Compressing ${name}")
+    set_property(GLOBAL APPEND PROPERTY TARVIK_COMPRESSED ${built})
+    install(FILES ${built} DESTINATION ${destination})
   else()
-    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
   endif()
+endfunction()
+foreach(page tarvik.1 tarvik-board.1)
+  tarvik_install_compressed(${CMAKE_SOURCE_DIR}/doc/${page} ${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-if(tarvik_built_pages)
-  add_custom_target(man_pages ALL DEPENDS ${tarvik_built_pages})
+
+# The changelog, in Debian's format: its latest entry is this version.
+set(tarvik_changelog ${CMAKE_SOURCE_DIR}/CHANGELOG)
+file(STRINGS ${tarvik_changelog} tarvik_changelog_top LIMIT_COUNT 1)
+if(NOT tarvik_changelog_top MATCHES "^tarvik \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "CHANGELOG starts with \"${tarvik_changelog_top}\", not version ${PROJECT_VERSION}")
 endif()
+tarvik_install_compressed(${tarvik_changelog} changelog ${CMAKE_INSTALL_DOCDIR})
+
+get_property(tarvik_compressed GLOBAL PROPERTY TARVIK_COMPRESSED)
+if(tarvik_compressed)
+  add_custom_target(compressed_docs ALL DEPENDS ${tarvik_compressed})
+endif()
+
+# The licence, as Debian's machine-readable copyright file: the
+# copyright line and the permission text of LICENSE, each line of the text
+# indented by a blank and an empty one written as " .".
+set(TARVIK_MAINTAINER "Tarvik maintainers <maintainers@users.noreply.c-seed-d7754b8c.example>")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE tarvik_license)
+if(NOT tarvik_license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no copyright line followed by the permission text")
+endif()
+set(TARVIK_COPYRIGHT ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" tarvik_license_text)
+string(REPLACE "\n" "\n " tarvik_license_text " ${tarvik_license_text}")
+string(REPLACE "\n \n" "\n .\n" TARVIK_LICENSE_TEXT "${tarvik_license_text}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
@@ -58,7 +87,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCD
 # The Debian package: cpack -G DEB (scripts/package.sh builds and checks it).
 set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tarvik developers <tarvik@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TARVIK_MAINTAINER}")
 set(CPACK_PACKAGE_VENDOR "Tarvik developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "full-screen serial terminal and loader for microcontroller target boards")
@@ -75,15 +104,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# A statically linked program needs only the terminal descriptions.
-get_target_property(tarvik_static tarvik TARVIK_STATIC_PROGRAM)
+# Depends: what the programs link, as dpkg-shlibdeps finds it; by hand where
+# it is missing.
 find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_PROGRAM)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
-elseif(tarvik_static)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, ncurses-base")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, ncurses-base")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6")
 endif()
 include(CPack)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, build-package/tarvik_<version>_<arch>.deb, and
-# checks it on this machine: installs it, runs tarvik from PATH on the
-# built-in board as a user would, reads its manual page, removes it and
-# checks that nothing is left behind.
+# checks it on this machine: lintian finds no error and no warning in it; it
+# installs, tarvik runs from PATH on the built-in board as a user would, its
+# manual page reads, and it removes without leaving anything behind.
 #
 #   scripts/package.sh               build and check (needs root or sudo)
 #   scripts/package.sh --build-only  only build the package
@@ -16,8 +16,20 @@ case "${1:-}" in
 esac
 
 scripts/deps.sh
+# The package's side: dpkg-shlibdeps computes Depends, lintian checks it.
+missing=()
+for p in dpkg-dev lintian; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi
 dir=build-package
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF >/dev/null
+# The packaged program links the distribution's shared libraries.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_STATIC=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 rm -f "$dir"/tarvik_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
@@ -55,6 +67,27 @@ finish() {
 trap finish EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok: $*"; }
+# Checks and sessions run as an ordinary user where possible.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+chmod a+rwx "$work"
+
+# ---- lintian ---------------------------------------------------------------------
+# No error and no warning. The informational tags that remain, by design:
+#   binary-has-unneeded-section .comment  the compilers' version notes, a few
+#       hundred bytes that the C runtime's own start files bring as well.
+#   executable-in-usr-lib (experimental)  the program lives in a folder of its
+#       own, /usr/lib/tarvik, beside the simulated board's BOOT and FLASH,
+#       which it opens beside itself; /usr/bin/tarvik is a link to it.
+cp "$deb" "$work/"
+(cd "$work" && env HOME="$work" TMPDIR="$work" "${as_user[@]}" \
+  lintian --display-info --display-experimental --pedantic --fail-on error,warning \
+  "$work/$(basename "$deb")") >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+sed 's/^/  lintian: /' "$work/lintian.log"
+ok "lintian: no error and no warning"
 
 installed=1
 "${as_root[@]}" dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 \
@@ -84,11 +117,7 @@ if left_out /usr/share/doc; then
 fi
 
 # A user's session: the examples copied to a folder of one's own, the
-# built-in board, no terminal. Run as an ordinary user where possible.
-as_user=()
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
+# built-in board, no terminal.
 cp -r "$examples" "$work/examples"
 chmod -R a+rwX "$work"
 (

@@ -42,7 +42,9 @@ check_tree() {
   done
   [ -x "$root/usr/share/doc/tarvik/examples/ci-run.sh" ] || fail "$what: examples/ci-run.sh runs"
   [ -f "$root/usr/share/doc/tarvik/examples/download.scr" ] || fail "$what: examples/download.scr"
-  ok "$what: programs, board files, manual pages and examples in place"
+  grep -q "^License: Expat" "$root/usr/share/doc/tarvik/copyright" || fail "$what: the copyright file names the licence"
+  ls "$root/usr/share/doc/tarvik/changelog"* >/dev/null 2>&1 || fail "$what: the changelog"
+  ok "$what: programs, board files, manual pages, examples, licence and changelog in place"
 
   local here="$work/$what-run"
   mkdir -p "$here"
@@ -125,8 +127,10 @@ fi
   || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/tarvik_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tarvik ] || fail "the package is called tarvik"
-if file -L "$TARVIK_BIN/tarvik" | grep -q "statically linked"; then
-  dpkg-deb -f "$deb" Depends | grep -q ncurses-base || fail "the package depends on the terminal descriptions"
+# Depends follows what the program links: the shared ncursesw, or nothing
+# of it for a static program (TARVIK_STATIC).
+if file -L "$TARVIK_BIN/tarvik" | grep -q "static"; then
+  ! dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "a static program's package needs no ncursesw"
 else
   dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "the package depends on ncursesw"
 fi
