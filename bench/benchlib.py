@@ -13,11 +13,18 @@ import tty
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 BUILD = os.environ.get("TARVIK_BIN", os.path.join(os.path.dirname(__file__), "..", "build-bench"))
+# The program linked statically (TARVIK_STATIC), run as "tarvik-static".
+STATIC_BUILD = os.environ.get("TARVIK_STATIC_BIN",
+                              os.path.join(os.path.dirname(__file__), "..", "build-bench-static"))
 TRIGGER = b"G"  # the byte every program sends to the line to start a run
 
 
-def tarvik_path():
-    return os.path.abspath(os.path.join(BUILD, "tarvik"))
+def is_tarvik(name):
+    return name in ("tarvik", "tarvik-static")
+
+
+def tarvik_path(name="tarvik"):
+    return os.path.abspath(os.path.join(STATIC_BUILD if name == "tarvik-static" else BUILD, "tarvik"))
 
 
 class SerialPty:
@@ -58,7 +65,7 @@ def program_command(name, device, workdir, script_lines=None):
     """The shell command that runs one program on device, capturing what it
     shows into workdir/capture.txt. Tarvik takes a script (its capture is
     started by the script's "outp"); the peers are given their log options."""
-    if name == "tarvik":
+    if is_tarvik(name):
         args = ["1", "B(57600)"]
         if script_lines is not None:
             with open(os.path.join(workdir, "bench.scr"), "w") as f:
@@ -67,7 +74,7 @@ def program_command(name, device, workdir, script_lines=None):
         quoted = " ".join("'%s'" % a for a in args)
         # BENCH_WRAP puts a profiler in front of the program (valgrind, perf).
         wrap = os.environ.get("BENCH_WRAP", "")
-        return "exec env TARVIK_COM1=%s %s %s %s" % (device, wrap, tarvik_path(), quoted)
+        return "exec env TARVIK_COM1=%s %s %s %s" % (device, wrap, tarvik_path(name), quoted)
     capture = os.path.join(workdir, "capture.txt")
     if name == "picocom":
         return "exec picocom -q -b 57600 --logfile %s %s" % (capture, device)
@@ -80,8 +87,8 @@ def program_command(name, device, workdir, script_lines=None):
 
 
 def available(name):
-    if name == "tarvik":
-        return os.access(tarvik_path(), os.X_OK)
+    if is_tarvik(name):
+        return os.access(tarvik_path(name), os.X_OK)
     return shutil.which(name) is not None
 
 

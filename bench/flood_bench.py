@@ -69,7 +69,7 @@ def flood(pty, data, marker, honour_xoff, sample):
 
 def expected_capture(name, data):
     # The program writes its capture as a DOS text file: each LF as CR LF.
-    return data.replace(b"\n", b"\r\n") if name == "tarvik" else data
+    return data.replace(b"\n", b"\r\n") if benchlib.is_tarvik(name) else data
 
 
 def check_capture(name, data, capture):
@@ -93,7 +93,7 @@ def run_one(name, data, honour_xoff, timeout):
     run = benchlib.TmuxRun(command, work)
     result = {"program": name}
     try:
-        if name != "tarvik":
+        if not benchlib.is_tarvik(name):
             time.sleep(1.5)  # until the program has the line open
             run.keys(benchlib.TRIGGER.decode())
         if not pty.wait_for(benchlib.TRIGGER, 30):

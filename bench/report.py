@@ -102,21 +102,24 @@ def memory_table(folder):
     if not data:
         return []
     res = by_program(data)
+    linked = {"tarvik": "tarvik, shared libraries (the package)", "tarvik-static": "tarvik, static (TARVIK_STATIC)"}
     rows = ["| program | runs | peak resident KiB (boot and flood) | resident early in the flood | at its end | "
             "highest during it |", "|---|---|---|---|---|---|"]
-    for name in ("tarvik", "picocom"):
+    for name in ("tarvik", "tarvik-static", "picocom"):
         r = res.get(name)
         if r:
-            rows.append("| %s | %d | %d | %d | %d | %d |" % (name, r.get("runs", 1), r["peak_rss_kib"],
-                                                            r["rss_first_kib"], r["rss_last_kib"],
-                                                            r["rss_max_during_kib"]))
-    if "tarvik" in res and "picocom" in res:
-        t, p = res["tarvik"], res["picocom"]
-        ratio = t["peak_rss_kib"] / p["peak_rss_kib"]
-        flat = t["rss_max_during_kib"] - t["rss_first_kib"]
-        rows.append("")
-        rows.append("Target: at most 2x picocom's peak (%.2fx: %s) and flat over the flood (grew %d KiB: %s)." % (
-            ratio, met(ratio <= 2.0), flat, met(flat <= 64)))
+            rows.append("| %s | %d | %d | %d | %d | %d |" % (linked.get(name, name), r.get("runs", 1),
+                                                            r["peak_rss_kib"], r["rss_first_kib"],
+                                                            r["rss_last_kib"], r["rss_max_during_kib"]))
+    p = res.get("picocom")
+    for name in ("tarvik", "tarvik-static"):
+        t = res.get(name)
+        if t and p:
+            ratio = t["peak_rss_kib"] / p["peak_rss_kib"]
+            flat = t["rss_max_during_kib"] - t["rss_first_kib"]
+            rows.append("")
+            rows.append("Target for %s: at most 2x picocom's peak (%.2fx: %s) and flat over the flood "
+                        "(grew %d KiB: %s)." % (linked[name], ratio, met(ratio <= 2.0), flat, met(flat <= 64)))
     return rows
 
 

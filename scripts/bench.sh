@@ -3,7 +3,7 @@
 #
 #   scripts/bench.sh emulator   screen emulator throughput beside libvterm
 #   scripts/bench.sh flood      a 20 MiB flood in tmux beside picocom, tio, minicom
-#   scripts/bench.sh memory     peak and flood-time memory beside picocom
+#   scripts/bench.sh memory     peak and flood-time memory, shared and static, beside picocom
 #   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
 #   scripts/bench.sh keys       key to wire over 1000 keys beside picocom and tio
 #   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
@@ -30,10 +30,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON >/dev/null
+# The program as the package links it (the shared libraries); the memory
+# benchmark also runs it linked statically.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON -DTARVIK_STATIC=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tarvik tarvik-board emulator_compare receive_path_bench flash_load
 mkdir -p "$results"
 export TARVIK_BIN="$PWD/$build"
+export TARVIK_STATIC_BIN="$PWD/$build-static"
 
 run_emulator() {
   "$build/bench/emulator_compare" --benchmark_filter='Program|Vterm|BM_Echo' \
@@ -50,7 +53,11 @@ run_flood() {
   python3 bench/flood_bench.py --mib 20 --programs tio,minicom --json "$results/flood_others.json"
 }
 run_memory() {
-  python3 bench/flood_bench.py --mib 20 --programs tarvik,picocom --repeat 3 --json "$results/memory.json"
+  cmake -S . -B "$TARVIK_STATIC_BIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON -DTARVIK_STATIC=ON \
+    -DTARVIK_TESTS=OFF >/dev/null
+  cmake --build "$TARVIK_STATIC_BIN" -j"$(nproc)" --target tarvik
+  python3 bench/flood_bench.py --mib 20 --programs tarvik,tarvik-static,picocom --repeat 3 \
+    --json "$results/memory.json"
 }
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
 run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
