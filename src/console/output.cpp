@@ -1,6 +1,7 @@
 // Console output: local text and received bytes go to the screen emulator,
 // each LF preceded by CR, and are copied to the capture file while capture
-// is on. The keyboard is watched for Ctrl-C before every byte.
+// is on. The keyboard is watched before every byte: Ctrl-C acts at once,
+// other keys are kept for the terminal's key turn.
 #include "console/output.h"
 
 #include <stdarg.h>
@@ -16,7 +17,6 @@ uint8_t capture_on;
 
 namespace {
 
-constexpr uint8_t CTRL_C = 3;
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
 constexpr uint8_t ESC = 0x1B;
@@ -24,16 +24,8 @@ constexpr uint16_t FORMAT_BUFFER_SIZE = 256;
 constexpr uint8_t LONGEST_CAPTURE_TEXT = 255;
 constexpr ErrorCode ERROR_WRITING_FILE = 4;
 
-// A key typed while output is drawn is taken and dropped, so that a
-// Ctrl-C among them is not missed; only Ctrl-C leaves a trace.
-void watch_keyboard() {
-  if (key_pressed()) {
-    if (uint8_t(key_read()) == CTRL_C) break_flag = 1;
-  }
-}
-
 void show(uint8_t byte) {
-  watch_keyboard();
+  key_watch();
   if (byte == LF) con_putc(CR);
   con_putc(byte);
 }

@@ -164,16 +164,41 @@ TEST_F(ConsoleTest, CursorSequencesLeaveTheKeyboardAlone) {
   EXPECT_EQ(break_flag, 0);
 }
 
-TEST_F(ConsoleTest, KeysTypedDuringOutputAreLostButCtrlCIsKept) {
+// Keys typed while output is drawn are kept in order for the next key
+// reads, an extended key with its Ctrl flag; only Ctrl-C acts at once.
+TEST_F(ConsoleTest, KeysTypedDuringOutputAreKeptAndCtrlCActsAtOnce) {
   pctest::type("q");
+  pctest::key(0x7300, 0x04);  // Ctrl-Left arrow
   con_printf("a long message\n");
   EXPECT_EQ(pctest::keys_waiting(), 0u);
   EXPECT_EQ(break_flag, 0);
 
-  pctest::type("w\x03");
-  for (uint8_t byte : {'o', 'k'}) con_echo(byte);
-  EXPECT_EQ(pctest::keys_waiting(), 0u);
+  pctest::type("w\x03z");
+  for (uint8_t byte : {'o', 'k', '!'}) con_echo(byte);
   EXPECT_EQ(break_flag, 1);
+  EXPECT_NE(key_pressed(), 0);
+  uint16_t codes[5] = {};
+  run([&] {
+    for (uint16_t& code : codes) code = key_get();
+  });
+  EXPECT_EQ(codes[0], 3);  // the break first, then the kept keys in order
+  EXPECT_EQ(codes[1], 'q');
+  EXPECT_EQ(codes[2], 0x51F);
+  EXPECT_EQ(codes[3], 'w');
+  EXPECT_EQ(codes[4], 'z');
+  EXPECT_EQ(key_pressed(), 0);
+}
+
+// More keys than the watch keeps wait in the BIOS buffer: none is lost.
+TEST_F(ConsoleTest, KeysBeyondWhatTheWatchKeepsWaitTheirTurn) {
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz";
+  pctest::type(typed);
+  for (int i = 0; i < 200; i++) con_echo('.');
+  std::string read;
+  run([&] {
+    while (key_pressed()) read += char(key_read());
+  });
+  EXPECT_EQ(read, typed);
 }
 
 TEST_F(ConsoleTest, OutputTakesNoKeysWhileABreakIsPending) {

@@ -14,6 +14,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/curses_exit.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/monotonic_clock.h"
 
 // ncursesw after the standard headers: it defines macros with common names.
 #include <curses.h>
@@ -262,7 +263,14 @@ void CursesDisplay::present_host_changes(const pc::ScreenView& screen) {
 }
 
 void CursesDisplay::bell() {
-  if (active_) beep();
+  // A storm of BEL bytes from the target rings the host's bell a few times
+  // a second, not once for each.
+  if (!active_) return;
+  uint64_t now = monotonic_ns();
+  if (rung_once_ && now - last_bell_ns_ < BELL_INTERVAL_NS) return;
+  rung_once_ = true;
+  last_bell_ns_ = now;
+  beep();
 }
 
 void CursesDisplay::set_status(const char* text) { notice_ = text ? text : ""; }

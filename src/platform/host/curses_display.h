@@ -46,7 +46,11 @@ class CursesDisplay : public pc::DisplayBackend {
   void draw_too_small(int rows, int columns);
   std::string status_text() const;
 
+  static constexpr uint64_t BELL_INTERVAL_NS = 250000000;  // at most four bells a second
+
   bool active_ = false;
+  bool rung_once_ = false;
+  uint64_t last_bell_ns_ = 0;
   int terminal_fd_ = 1;
   bool utf8_ = false;
   int colour_mode_ = 0;  // 0 none, 8 colours with bold for intensity, 16 colours

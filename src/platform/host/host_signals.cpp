@@ -70,6 +70,15 @@ void on_stop(int) {
   errno = saved_errno;
 }
 
+// However the process was stopped (SIGSTOP, a debugger), whoever ran it
+// meanwhile may have put the terminal back to its own settings: it is taken
+// again and redrawn.
+void on_continue(int) {
+  continued = 1;
+  resize_pending = 1;
+  wake_up();
+}
+
 void on_crash(int number) {
   restore_terminals();
   signal(number, SIG_DFL);
@@ -96,6 +105,7 @@ void signals_install() {
   handle(SIGHUP, on_end, SA_RESTART);
   handle(SIGWINCH, on_resize, SA_RESTART);
   handle(SIGTSTP, on_stop, SA_RESTART);
+  handle(SIGCONT, on_continue, SA_RESTART);
   handle(SIGPIPE, SIG_IGN, 0);
   for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(number, on_crash, SA_RESETHAND | SA_NODEFER);

@@ -1,6 +1,7 @@
 // Host signals and the wake-up of an idle machine. SIGINT is this machine's
 // Ctrl-Break, SIGTERM and SIGHUP end the program cleanly, SIGWINCH asks for
-// a redraw, SIGTSTP stops with the terminal put back; each also wakes the
+// a redraw, SIGTSTP stops with the terminal put back, SIGCONT takes the
+// terminal again however the process was stopped; each also wakes the
 // clock's wait. A crash signal puts the host terminal and the serial
 // devices back before the process dies.
 #ifndef TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
@@ -24,8 +25,9 @@ void wake_up();
 
 // True once after each change of the host terminal's size.
 bool take_resize();
-// True once after the process was stopped (SIGTSTP: the terminal is put
-// back first) and continued: the terminal must be taken over again.
+// True once after the process was continued (stopped by SIGTSTP, with the
+// terminal put back first, or by SIGSTOP): the terminal must be taken over
+// again.
 bool take_continued();
 // True while a resize or a continue waits to be taken.
 bool display_event_pending();

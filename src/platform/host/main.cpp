@@ -1,5 +1,6 @@
 // The host entry: builds the modelled PC from the environment and hands the
 // program its command line.
+#include <fcntl.h>
 #include <limits.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,8 +117,11 @@ void line_changed(host::TtySerial& line, bool lost) {
     host::wake_up();  // the next wait returns at once and shows the status
     return;
   }
-  std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(),
-               lost ? "device lost, waiting for it to come back" : "device back");
+  std::string what = !lost ? "device back"
+                     : line.in_use_by().empty()
+                         ? "device lost, waiting for it to come back"
+                         : "now in use by " + line.in_use_by() + ", waiting for it to be free";
+  std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(), what.c_str());
 }
 
 void make_stdin_raw();
@@ -222,9 +226,26 @@ void attach_device(int com, const std::string& path) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], device);
 }
 
+// Standard input, output and error closed by whoever started the program
+// are opened on /dev/null, before anything else is opened: otherwise the
+// serial device would become one of them and the program's own messages
+// would go out on the target line.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) _exit(1);  // nothing can be said anywhere
+    if (opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_standard_descriptors();
   pc::MachineConfig config;
   config.ticks_since_midnight = true;
   pc::machine_reset(config);

@@ -1,6 +1,5 @@
 #include "platform/host/tty_serial.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/device_users.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/serial_speed.h"
@@ -27,17 +27,23 @@ uint32_t TtySerial::caps() const {
   return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_FD;
 }
 
-bool TtySerial::open_device(std::string* reason) { return open_now(reason); }
+bool TtySerial::open_device(std::string* reason) { return open_now(reason, false); }
 
-bool TtySerial::open_now(std::string* reason) {
+bool TtySerial::open_now(std::string* reason, bool reopening) {
   int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *reason = open_failure_text(errno, path_);
     return false;
   }
-  if (!isatty(fd)) {
+  struct stat device;
+  if (!isatty(fd) || fstat(fd, &device) != 0) {
     ::close(fd);
     *reason = "not a serial device";
+    return false;
+  }
+  if (is_own_terminal(device.st_rdev)) {
+    ::close(fd);
+    *reason = "this is the program's own terminal";
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -45,6 +51,16 @@ bool TtySerial::open_now(std::string* reason) {
     ::close(fd);
     *reason = open_failure_text(error == EWOULDBLOCK ? EBUSY : error, path_);
     return false;
+  }
+  // A name that came back may now be someone else's terminal; a pty is a
+  // terminal window's device as much as a board's, from the first open.
+  if (reopening || is_pty_slave(device.st_rdev)) {
+    std::string user = device_user(device.st_rdev, device.st_dev, device.st_ino);
+    if (!user.empty()) {
+      ::close(fd);
+      *reason = "busy: in use by " + user;
+      return false;
+    }
   }
   termios found;
   if (tcgetattr(fd, &found) != 0) {
@@ -179,11 +195,18 @@ void TtySerial::lose() {
 void TtySerial::retry_if_due(uint64_t now_ns) {
   if (now_ns < next_retry_ns_) return;
   std::string reason;
-  if (open_now(&reason)) {
+  if (open_now(&reason, true)) {
     lost_ = false;
+    in_use_by_.clear();
     if (on_change_) on_change_(*this, false);
   } else {
     next_retry_ns_ = now_ns + RETRY_NS;
+    // Back under its name but someone else's: said on the status line.
+    std::string user = reason.rfind("busy: in use by ", 0) == 0 ? reason.substr(16) : "";
+    if (user != in_use_by_) {
+      in_use_by_ = user;
+      if (on_change_) on_change_(*this, true);
+    }
   }
 }
 
@@ -218,7 +241,10 @@ uint32_t TtySerial::line_bits() const {
 
 const char* TtySerial::describe() {
   char text[160];
-  if (lost_) {
+  if (lost_ && !in_use_by_.empty()) {
+    std::snprintf(text, sizeof text, "COM%d %s NOW IN USE by %s - waiting for it to be free",
+                  com_, path_.c_str(), in_use_by_.c_str());
+  } else if (lost_) {
     std::snprintf(text, sizeof text, "COM%d %s LOST - waiting for it to come back", com_,
                   path_.c_str());
   } else {
@@ -249,43 +275,6 @@ std::string open_failure_text(int error, const std::string& path) {
     default:
       return std::strerror(error);
   }
-}
-
-std::string device_holder(const std::string& path) {
-  struct stat device;
-  if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return "";
-  DIR* proc = opendir("/proc");
-  if (!proc) return "";
-  std::string found;
-  pid_t self = getpid();
-  while (found.empty()) {
-    dirent* entry = readdir(proc);
-    if (!entry) break;
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == self) continue;
-    std::string fd_dir = std::string("/proc/") + entry->d_name + "/fd";
-    DIR* fds = opendir(fd_dir.c_str());
-    if (!fds) continue;
-    while (dirent* fd = readdir(fds)) {
-      struct stat target;
-      std::string link = fd_dir + "/" + fd->d_name;
-      if (fd->d_name[0] == '.' || stat(link.c_str(), &target) != 0) continue;
-      if (S_ISCHR(target.st_mode) && target.st_rdev == device.st_rdev) {
-        char comm[64] = "";
-        std::string comm_path = std::string("/proc/") + entry->d_name + "/comm";
-        if (FILE* f = std::fopen(comm_path.c_str(), "r")) {
-          if (std::fgets(comm, sizeof comm, f)) comm[std::strcspn(comm, "\n")] = '\0';
-          std::fclose(f);
-        }
-        found = "pid " + std::to_string(pid) + (comm[0] ? std::string(" (") + comm + ")" : "");
-        break;
-      }
-    }
-    closedir(fds);
-  }
-  closedir(proc);
-  return found;
 }
 
 }  // namespace host

@@ -1,7 +1,9 @@
 // A COM port backed by a host serial device (a USB adapter, a built-in
 // port, a pty): raw 8N1 with CLOCAL and CREAD, no flow control in the
-// driver (XON/XOFF is the program's own), opened exclusively. A device that
-// vanishes is reopened by its path with the same settings when it returns.
+// driver (XON/XOFF is the program's own), opened exclusively; never the
+// program's own terminal, and a pty only when nobody else uses it. A device
+// that vanishes is reopened by its path with the same settings when it
+// returns and is free.
 #ifndef TARVIK_PLATFORM_HOST_TTY_SERIAL_H
 #define TARVIK_PLATFORM_HOST_TTY_SERIAL_H
 
@@ -44,12 +46,14 @@ class TtySerial : public pc::SerialBackend {
   void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
 
   bool lost() const { return lost_; }
+  const std::string& in_use_by() const { return in_use_by_; }
   const std::string& path() const { return path_; }
   int com() const { return com_; }
   uint32_t line_bits() const;
 
  private:
-  bool open_now(std::string* reason);
+  // reopening: the device was lost and is taken up only when it is free.
+  bool open_now(std::string* reason, bool reopening);
   void apply_line();
   void apply_modem();
   void lose();
@@ -71,6 +75,7 @@ class TtySerial : public pc::SerialBackend {
   // wait begun now must not miss that (the program is spinning on it).
   bool freed_unseen_ = false;
   bool lost_ = false;
+  std::string in_use_by_;  // a lost device's name came back in use by this holder
   uint64_t next_retry_ns_ = 0;
   std::string description_;
   ChangeHandler on_change_ = nullptr;
@@ -79,9 +84,6 @@ class TtySerial : public pc::SerialBackend {
 // The reason an open failed, as the user should read it.
 std::string open_failure_text(int error, const std::string& path);
 
-// "pid 1234 (minicom)" for a process other than this one that has the
-// device open, or "" when none can be found.
-std::string device_holder(const std::string& path);
 
 }  // namespace host
 
