@@ -120,11 +120,11 @@ if command -v tmux >/dev/null; then
     sleep 0.1
   done
   grep -qF "COM1 not found  $missing" <<<"$shown" || { echo "$shown"; fail "the status line names the missing device"; }
-  # Keys typed while the boot still prints are dropped: ask until asked.
-  for _ in $(seq 20); do
-    tmux -L "$tmux_socket" send-keys -t t F1
-    sleep 0.5
+  # An F1 typed while the boot still prints is kept for the terminal.
+  tmux -L "$tmux_socket" send-keys -t t F1
+  for _ in $(seq 100); do
     tmux -L "$tmux_socket" capture-pane -p -t t | grep -q "EXIT TARVIK (Y/N)" && break
+    sleep 0.1
   done
   tmux -L "$tmux_socket" send-keys -t t y
   for _ in $(seq 50); do [ -s "$work/tmux.err" ] && break; sleep 0.1; done

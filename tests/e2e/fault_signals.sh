@@ -23,6 +23,14 @@ def received(log):
     return os.path.getsize(log) if os.path.exists(log) else 0
 
 
+def pty_settings(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)
+    finally:
+        os.close(fd)
+
+
 def run(stage, signal_number, extra_board_args, moment, attempt=""):
     tag = "%s-%s%s" % (stage, signal_number.name, attempt)
     run_dir = os.path.join(work, tag)
@@ -37,8 +45,9 @@ def run(stage, signal_number, extra_board_args, moment, attempt=""):
         check(wait_until(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0),
               tag + ": the board has its pty")
         pty_path = open(path_file).read().strip()
-        pty_fd = os.open(pty_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        pty_found = termios.tcgetattr(pty_fd)
+        # Read and closed again: a pty that another program holds open is
+        # refused as someone's terminal.
+        pty_found = pty_settings(pty_path)
         wrapper = os.path.join(run_dir, "run.sh")
         with open(wrapper, "w") as f:
             f.write("cd %s\nstty -g > before\ntouch ready\nwhile [ ! -e go ]; do sleep 0.05; done\n" % run_dir)
@@ -68,8 +77,7 @@ def run(stage, signal_number, extra_board_args, moment, attempt=""):
         time.sleep(0.2)
         check(tmux.tmux("display", "-p", "-t", "t", MODES).strip() == modes_before,
               tag + ": and so are the pane's modes")
-        check(termios.tcgetattr(pty_fd) == pty_found, tag + ": the serial device is put back")
-        os.close(pty_fd)
+        check(pty_settings(pty_path) == pty_found, tag + ": the serial device is put back")
     finally:
         tmux.stop()
         board.terminate()
