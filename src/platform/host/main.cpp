@@ -81,8 +81,12 @@ std::string status_text(int width) {
   host::StatusParts parts;
   parts.port = "COM" + std::to_string(com);
   if (host::TtySerial* device = devices[com - 1]) {
-    parts.state = device->lost() ? "LOST - waiting for it to come back"
-                                 : std::to_string(device->line_bits()) + " 8N1";
+    if (!device->lost())
+      parts.state = std::to_string(device->line_bits()) + " 8N1";
+    else if (!device->in_use_by().empty())
+      parts.state = "NOW IN USE by " + device->in_use_by() + " - waiting for it to be free";
+    else
+      parts.state = "LOST - waiting for it to come back";
     parts.device = device->path();
   } else if (lines[com - 1]) {
     parts.port.clear();
