@@ -1,5 +1,9 @@
 #include "board_state_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -50,17 +54,40 @@ std::string address_text(uint32_t address) {
   return to_hex(bytes, 3);
 }
 
-// The whole file, or false when it cannot be read. Plain stdio: the
-// program that links the board carries no stream library for it.
-bool read_whole_file(const std::string& path, std::string* text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+// The largest file this board writes: every RAM page of the 24-bit
+// address space, and the whole flash in lines of one byte.
+constexpr size_t RAM_LINE_BYTES = 4 + 7 + 2 * TargetMemory::PAGE_SIZE + 1;  // "ram AAAAAA <hex>\n"
+constexpr size_t FLASH_LINE_BYTES = 6 + 2 + 1;                              // "flash HH\n"
+constexpr size_t LARGEST_STATE_BYTES = sizeof HEADER + 15 + RAM_LINE_BYTES * (0x1000000 / TargetMemory::PAGE_SIZE) +
+                                       FLASH_LINE_BYTES * SimulatedFlash::CAPACITY;
+
+// The whole file when it is a regular file of a state's size; otherwise
+// why not ("" when there is none). Opened without waiting, so that a FIFO
+// cannot hold the start, and read no further than a state can reach.
+bool read_state_file(const std::string& path, std::string* text, std::string* problem) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat found;
+  if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
+    close(fd);
+    *problem = "not a regular file";
+    return false;
+  }
+  if (uint64_t(found.st_size) > LARGEST_STATE_BYTES) {
+    close(fd);
+    *problem = "larger than a board's state";
+    return false;
+  }
   char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0 && text->size() <= LARGEST_STATE_BYTES)
+    text->append(chunk, size_t(got));
+  close(fd);
+  if (got < 0 || text->size() > LARGEST_STATE_BYTES) {
+    *problem = got < 0 ? "cannot be read" : "larger than a board's state";
+    return false;
+  }
+  return true;
 }
 
 // The words of a line, split at blanks.
@@ -80,9 +107,11 @@ std::vector<std::string> words_of(const std::string& line) {
 
 }  // namespace
 
-bool load_board_state(const std::string& path, BoardMemory* memory) {
+bool load_board_state(const std::string& path, BoardMemory* memory, std::string* problem) {
   std::string text;
-  if (!read_whole_file(path, &text)) return false;
+  problem->clear();
+  if (!read_state_file(path, &text, problem)) return false;
+  *problem = "not a board's state";
   size_t line_end = text.find('\n');
   if (text.substr(0, line_end) != HEADER) return false;
 
@@ -113,10 +142,15 @@ bool load_board_state(const std::string& path, BoardMemory* memory) {
   for (const auto& [first, page] : loaded.ram.pages()) memory->ram.put_page(first, page);
   memory->flash = loaded.flash;
   memory->started_at = loaded.started_at;
+  problem->clear();
   return true;
 }
 
 bool save_board_state(const std::string& path, const BoardMemory& memory) {
+  // Only a board's own file is replaced, never what the name leads to
+  // otherwise (a device, a FIFO).
+  struct stat found;
+  if (stat(path.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) return false;
   std::string text = std::string(HEADER) + "\n";
   if (memory.started_at != NOT_STARTED) text += "started " + address_text(memory.started_at) + "\n";
   for (const auto& [first, page] : memory.ram.pages())

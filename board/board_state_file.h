@@ -24,8 +24,10 @@ struct BoardMemory {
   uint32_t started_at = NOT_STARTED;  // where the utilities last ran
 };
 
-// A missing or unreadable file leaves memory as it is and gives false.
-bool load_board_state(const std::string& path, BoardMemory* memory);
+// A missing or unreadable file leaves memory as it is and gives false, with
+// the reason in problem ("" for a missing file). Only a regular file no
+// larger than the largest state is read.
+bool load_board_state(const std::string& path, BoardMemory* memory, std::string* problem);
 // Writes a new file and puts it in place, so a crash leaves the old one.
 bool save_board_state(const std::string& path, const BoardMemory& memory);
 

@@ -25,9 +25,13 @@ struct SimBoard::State {
   explicit State(const BoardConfig& c)
       : config(c), loader(c.id_byte, out), monitor(memory.ram, config, out), utilities(memory, out) {
     memory.ram.set_no_ram(config.no_ram);
-    if (!config.state_file.empty()) load_board_state(config.state_file, &memory);
+    if (!config.state_file.empty()) load_board_state(config.state_file, &memory, &state_problem);
+    // A file that is no board's state is left as it is: the board keeps its
+    // memory for this run only.
+    if (!state_problem.empty()) config.state_file.clear();
   }
 
+  std::string state_problem;  // why the state file was not read ("" when it was, or is new)
   BoardConfig config;
   BoardMemory memory;
   ByteQueue out;
@@ -184,6 +188,8 @@ bool SimBoard::save() {
 }
 
 SimBoard::Stage SimBoard::stage() const { return state_->stage; }
+
+const std::string& SimBoard::state_problem() const { return state_->state_problem; }
 bool SimBoard::held() const { return state_->held; }
 uint8_t SimBoard::memory_at(uint32_t address) const { return state_->memory.ram.read(address); }
 uint32_t SimBoard::line_speed() const { return state_->speed; }

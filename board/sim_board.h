@@ -43,6 +43,11 @@ class SimBoard : public pc::LinkPeer {
   // Writes the state file now (it is also written after every change).
   bool save();
 
+  // Why the state file was not read and will not be written: it is not a
+  // regular file of a board state's size, or holds no board's state; ""
+  // when it was read or does not exist yet.
+  const std::string& state_problem() const;
+
   Stage stage() const;
   // True while the host's XOFF holds the board's output.
   bool held() const;

@@ -144,6 +144,9 @@ int main(int argc, char** argv) {
   }
 
   board::SimBoard sim(options.config);
+  if (!sim.state_problem().empty())
+    std::fprintf(stderr, "tarvik-board: %s: %s, the board starts empty\n", options.config.state_file.c_str(),
+                 sim.state_problem().c_str());
   board::PtyBoard pty(sim, pty_options);
   std::string slave, error;
   if (!pty.open(&slave, &error)) {

@@ -1,5 +1,9 @@
 // Target memory and the simulated flash survive the end of the process in
 // the state file, so a second start finds the utilities already loaded.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 
 #include "board_state_file.h"
@@ -59,34 +63,88 @@ TEST(BoardState, ALoadIsWrittenWhenTheProgramStartsOrTheBoardResets) {
   board.on_line(57600, false, true);  // DTR drops: the board resets
   // Read while the board still runs, as a crash would leave it.
   board::BoardMemory memory;
-  ASSERT_TRUE(board::load_board_state(config.state_file, &memory));
+  std::string problem;
+  ASSERT_TRUE(board::load_board_state(config.state_file, &memory, &problem));
   EXPECT_EQ(memory.ram.read(0x4000), 0xAB);
   EXPECT_EQ(memory.started_at, board::NOT_STARTED);
 
   SimBoard started(config);
   Wire again(started);
   again.start_utilities();
-  ASSERT_TRUE(board::load_board_state(config.state_file, &memory));
+  ASSERT_TRUE(board::load_board_state(config.state_file, &memory, &problem));
   EXPECT_NE(memory.started_at, board::NOT_STARTED);
   const auto& image = board::utilities_image();
   for (size_t i : {size_t(0), image.size() / 2, image.size() - 1})
     EXPECT_EQ(memory.ram.read(uint32_t(board::FLASH_ADDRESS + i)), image[i]) << i;
 }
 
-TEST(BoardState, AMissingOrForeignFileGivesAFreshBoard) {
+// Only a regular file of a state's size is read; anything else gives a
+// fresh board, says why, and is left as it is. A FIFO once held the start
+// for good, a link to /dev/zero grew without end, a large sparse file was
+// read whole.
+TEST(BoardState, OnlyARegularFileOfAStatesSizeIsRead) {
   TempDir dir;
   dir.write("foreign", std::string("something else\nram 004000 00\n"));
   dir.write("damaged", std::string("TARVIK SIM BOARD STATE 1\nram 004000 ABAB\n"));
-  for (const char* name : {"missing", "foreign", "damaged"}) {
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", dir.path("zero").c_str()), 0);
+  {
+    std::FILE* sparse = std::fopen(dir.path("sparse").c_str(), "wb");
+    ASSERT_NE(sparse, nullptr);
+    ASSERT_EQ(ftruncate(fileno(sparse), off_t(1) << 30), 0);  // 1 GiB, no blocks
+    std::fclose(sparse);
+  }
+  struct Case {
+    std::string name;
+    const char* problem;
+    bool text;  // a small regular file whose text can be compared
+  };
+  for (const Case& c : {Case{"missing", "", false}, Case{"foreign", "not a board's state", true},
+                        Case{"damaged", "not a board's state", true}, Case{"fifo", "not a regular file", false},
+                        Case{"zero", "not a regular file", false},
+                        Case{"sparse", "larger than a board's state", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string before = c.text ? dir.read(c.name) : "";
     board::BoardMemory memory;
-    EXPECT_FALSE(board::load_board_state(dir.path(name), &memory)) << name;
+    std::string problem = "?";
+    EXPECT_FALSE(board::load_board_state(dir.path(c.name), &memory, &problem));
+    EXPECT_EQ(problem, c.problem);
     BoardConfig config;
-    config.state_file = dir.path(name);
+    config.state_file = dir.path(c.name);
     SimBoard board(config);
+    EXPECT_EQ(board.state_problem(), c.problem);
     Wire wire(board);
     wire.bring_up_monitor();
-    EXPECT_EQ(wire.send(range_checksum(0x4000, 2)), with_checksum({0x02, 0x02, 0, 0})) << name;
+    EXPECT_EQ(wire.send(range_checksum(0x4000, 2)), with_checksum({0x02, 0x02, 0, 0}));
+    wire.load(0x4000, {0xAB});
+    board.reset();
+    EXPECT_EQ(board.save(), true);
+    if (c.name == "missing") {
+      EXPECT_TRUE(dir.exists(c.name));  // a new file is the board's own
+    }
+    if (c.text) {
+      EXPECT_EQ(dir.read(c.name), before);  // not the board's: left alone
+    }
   }
+  struct stat fifo;
+  ASSERT_EQ(lstat(dir.path("fifo").c_str(), &fifo), 0);
+  EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+  struct stat zero;
+  ASSERT_EQ(lstat(dir.path("zero").c_str(), &zero), 0);
+  EXPECT_TRUE(S_ISLNK(zero.st_mode));
+}
+
+// A name that leads to something other than a regular file is never
+// replaced by a save.
+TEST(BoardState, ASaveReplacesOnlyARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  board::BoardMemory memory;
+  EXPECT_FALSE(board::save_board_state(dir.path("fifo"), memory));
+  struct stat fifo;
+  ASSERT_EQ(lstat(dir.path("fifo").c_str(), &fifo), 0);
+  EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+  EXPECT_TRUE(board::save_board_state(dir.path("new"), memory));
 }
 
 TEST(BoardState, FlashLinesKeepAnyBytes) {
@@ -96,7 +154,8 @@ TEST(BoardState, FlashLinesKeepAnyBytes) {
   memory.flash.append("");
   ASSERT_TRUE(board::save_board_state(dir.path("s"), memory));
   board::BoardMemory loaded;
-  ASSERT_TRUE(board::load_board_state(dir.path("s"), &loaded));
+  std::string problem;
+  ASSERT_TRUE(board::load_board_state(dir.path("s"), &loaded, &problem));
   EXPECT_EQ(loaded.flash.lines(), memory.flash.lines());
 }
 

@@ -61,6 +61,8 @@ struct PortProblem {
   std::string reason;  // empty: no problem
 };
 PortProblem port_problems[4];
+// A built-in board whose state file was not read.
+std::string board_notes[4];
 
 std::string problem_text(int com) {
   const PortProblem& problem = port_problems[com - 1];
@@ -68,8 +70,10 @@ std::string problem_text(int com) {
 }
 
 void say_port_problems() {
-  for (int com = 1; com <= 4; ++com)
+  for (int com = 1; com <= 4; ++com) {
     if (!port_problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", problem_text(com).c_str());
+    if (!board_notes[com - 1].empty()) std::fprintf(stderr, "tarvik: %s\n", board_notes[com - 1].c_str());
+  }
 }
 
 // The status line: the program's port with its speed or what is wrong with
@@ -104,6 +108,8 @@ std::string status_text(int width) {
   parts.hot_keys = !program.scripting;
   for (int i = 1; i <= 4; ++i)
     if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
+  for (const std::string& note : board_notes)
+    if (!note.empty()) parts.notes.push_back(note);
   if (board_by_default) parts.notes.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -192,6 +198,9 @@ void attach_board(int com) {
   if (!config.state_file.empty() && !host::make_parent_folders(config.state_file))
     config.state_file.clear();
   board::SimBoard* sim = new board::SimBoard(config);
+  if (!sim->state_problem().empty())
+    board_notes[com - 1] = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
+                           sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, &host_clock));
   pc::machine_set_serial(com, host::COM_BASES[com - 1], lines[com - 1]);
 }
