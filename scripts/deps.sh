@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing (once).
 #
-#   scripts/deps.sh build   # what building the program needs (scripts/try.sh)
-#   scripts/deps.sh         # that and what the tests, fuzzers and benchmarks need
+#   scripts/deps.sh build    # what building the program needs (scripts/try.sh)
+#   scripts/deps.sh package  # that and what the Debian package needs (scripts/package.sh)
+#   scripts/deps.sh          # that and what the tests, fuzzers and benchmarks need
 set -euo pipefail
 build_packages=(g++ cmake make pkg-config libncurses-dev)
 test_packages=(file libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev libbenchmark-dev)
+# dpkg-shlibdeps computes the package's Depends; lintian checks the package.
+package_packages=(dpkg-dev lintian)
 packages=("${build_packages[@]}")
 case "${1:-all}" in
   build) ;;
+  package) packages+=("${package_packages[@]}") ;;
   all) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: scripts/deps.sh [build]" >&2; exit 2 ;;
+  *) echo "usage: scripts/deps.sh [build|package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 # manual page reads, and it removes without leaving anything behind.
 #
 #   scripts/package.sh               build and check (needs root or sudo)
-#   scripts/package.sh --build-only  only build the package
+#   scripts/package.sh --build-only  only build the package and run lintian on it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=0
@@ -15,18 +15,7 @@ case "${1:-}" in
   *) echo "usage: scripts/package.sh [--build-only]" >&2; exit 2 ;;
 esac
 
-scripts/deps.sh
-# The package's side: dpkg-shlibdeps computes Depends, lintian checks it.
-missing=()
-for p in dpkg-dev lintian; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
-fi
+scripts/deps.sh package
 dir=build-package
 # The packaged program links the distribution's shared libraries.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_STATIC=OFF >/dev/null
@@ -35,29 +24,8 @@ rm -f "$dir"/tarvik_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD/$dir"/tarvik_*.deb)
 echo "package: $deb"
-[ "$build_only" = 1 ] && exit 0
 
-# ---- Install, run, remove ---------------------------------------------------------
 as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if sudo -n true 2>/dev/null; then
-    as_root=(sudo -n)
-  else
-    echo "package.sh: installing the package needs root or sudo (or use --build-only)" >&2
-    exit 1
-  fi
-fi
-if dpkg-query -W -f='${Status}' tarvik 2>/dev/null | grep -q 'install ok installed'; then
-  echo "package.sh: tarvik is installed already; remove it first (dpkg -r tarvik)" >&2
-  exit 1
-fi
-for path in /usr/bin/tarvik /usr/bin/tarvik-board /usr/lib/tarvik; do
-  if [ -e "$path" ] || [ -L "$path" ]; then
-    echo "package.sh: $path exists and is not the package's; not overwriting it" >&2
-    exit 1
-  fi
-done
-
 work=$(mktemp -d /tmp/tarvik-deb-check.XXXXXX)
 installed=0
 finish() {
@@ -88,6 +56,27 @@ cp "$deb" "$work/"
   || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
 sed 's/^/  lintian: /' "$work/lintian.log"
 ok "lintian: no error and no warning"
+[ "$build_only" = 1 ] && exit 0
+
+# ---- Install, run, remove ---------------------------------------------------------
+if [ "$(id -u)" -ne 0 ]; then
+  if sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+  else
+    echo "package.sh: installing the package needs root or sudo (or use --build-only)" >&2
+    exit 1
+  fi
+fi
+if dpkg-query -W -f='${Status}' tarvik 2>/dev/null | grep -q 'install ok installed'; then
+  echo "package.sh: tarvik is installed already; remove it first (dpkg -r tarvik)" >&2
+  exit 1
+fi
+for path in /usr/bin/tarvik /usr/bin/tarvik-board /usr/lib/tarvik; do
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    echo "package.sh: $path exists and is not the package's; not overwriting it" >&2
+    exit 1
+  fi
+done
 
 installed=1
 "${as_root[@]}" dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 \
