@@ -14,5 +14,6 @@ ProgramStatus program_status() {
   status.sending = send_active;
   status.scripting = script_active;
   status.holding = receive_held;
+  status.capture = capture_file;
   return status;
 }

@@ -5,12 +5,15 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+
 struct ProgramStatus {
   uint8_t com_port;   // 1 to 4
   uint8_t capturing;  // a capture file is open
   uint8_t sending;    // a file is being sent
   uint8_t scripting;  // a script runs
   uint8_t holding;    // the display is held (XOFF typed or sent from a file)
+  DosFile* capture;   // the open capture file, or 0
 };
 
 ProgramStatus program_status();

@@ -68,6 +68,9 @@ static void release_hold_if_xon(uint8_t key) {
 
 uint16_t read_key() {
   while (send_active) {
+    // A typed Ctrl-C, even behind other keys, ends the send as Ctrl-Break
+    // does; the other keys are kept for their turn.
+    key_watch();
     if (break_flag) {
       // The Ctrl-C ends the send; the flag stays for the next key turn.
       send_file_stop();

@@ -106,7 +106,8 @@ TEST_F(ConsoleTest, PrintfKeepsAtMost255Characters) {
 }
 
 TEST_F(ConsoleTest, ShortCaptureWriteSetsErrorFourAndOutputGoesOn) {
-  capture_into("/dev/full");
+  start_capture();
+  pctest::disk_space(10000);
   const std::string line(199, 'x');
   // The stream holds what it can; the shortfall shows once its buffer
   // has to reach the full disk.
@@ -121,7 +122,8 @@ TEST_F(ConsoleTest, ShortCaptureWriteSetsErrorFourAndOutputGoesOn) {
 }
 
 TEST_F(ConsoleTest, CaptureWriteReportsAShortWrite) {
-  DosFile* full = dos_open("/dev/full", "w");
+  pctest::disk_space(1000);
+  DosFile* full = dos_open(dir.path("full.txt").c_str(), "w");
   ASSERT_NE(full, nullptr);
   const std::string text(255, 'y');
   uint8_t result = 0;
@@ -130,6 +132,7 @@ TEST_F(ConsoleTest, CaptureWriteReportsAShortWrite) {
   EXPECT_EQ(last_error, 4);
   dos_close(full);
 
+  pctest::disk_space(-1);
   last_error = 0;
   DosFile* fine = dos_open(dir.path("fine.txt").c_str(), "w");
   EXPECT_EQ(capture_write(fine, "a\nb"), 0);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/model/machine.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
 
@@ -170,6 +171,32 @@ TEST_F(DosTest, ExitFlushesAndClosesEveryStream) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read("cap.txt"), "line\r\n");
+}
+
+// A full disk: what never reached the file is counted, for the open
+// stream and, once it is closed, with its path; what did reach it is the
+// start of what was written, with no hole.
+TEST_F(DosTest, BytesAFullDiskRefusesAreCounted) {
+  pctest::disk_space(5000);
+  DosFile* f = dos_open(path("cap.txt").c_str(), "wb");
+  std::string text;
+  for (int i = 0; text.size() < 12000; ++i) text += "line " + std::to_string(i) + "\n";
+  text.resize(12000);
+  size_t taken = 0;
+  for (size_t at = 0; at < text.size(); at += 100) taken += dos_write(text.data() + at, 100, f);
+  EXPECT_LT(taken, text.size());
+  // The second buffer found the disk full; the stream took no more after.
+  EXPECT_EQ(pc::machine_file_lost(f), text.size() - 5000);
+  const char* lost_path = nullptr;
+  uint32_t lost = 0;
+  EXPECT_FALSE(pc::machine_file_loss(0, &lost_path, &lost));
+  dos_close(f);
+  ASSERT_TRUE(pc::machine_file_loss(0, &lost_path, &lost));
+  EXPECT_EQ(lost_path, path("cap.txt"));
+  std::string kept = read("cap.txt");
+  EXPECT_EQ(kept, text.substr(0, 5000));
+  EXPECT_EQ(lost, text.size() - 5000);
+  EXPECT_FALSE(pc::machine_file_loss(1, &lost_path, &lost));
 }
 
 TEST_F(DosTest, EnvironmentIsTheMachinesOwnInTests) {

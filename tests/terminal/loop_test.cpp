@@ -50,6 +50,33 @@ TEST_F(TerminalTest, BreakDuringASendEndsItWithLineFeedThenCtrlC) {
   EXPECT_EQ(pctest::row_text(1), "");  // no NO RESPONSE message
 }
 
+// A typed Ctrl-C stops a send as Ctrl-Break does: raw mode turns no key
+// into a break, so this is the user's one way to stop a long file.
+TEST_F(TerminalTest, TypedCtrlCDuringASendEndsItWithLineFeedThenCtrlC) {
+  start_send(dir.write("send.txt", "ABCDEF"));
+  loop([] { return wire_has(1); });
+  pctest::key(0x2E03, 0x04);  // Ctrl-C
+  loop([] { return wire_has(3); });
+  loop_for(60);
+  EXPECT_EQ(wire(), std::string("A\n\x03"));
+  EXPECT_EQ(send_active, 0);
+  EXPECT_EQ(pctest::row_text(1), "");  // no NO RESPONSE message
+}
+
+// Behind another key, which sends the rest unpaced, a Ctrl-C still stops
+// the file at once; the key itself follows the Ctrl-C.
+TEST_F(TerminalTest, TypedCtrlCBehindAKeyStopsAnUnpacedSend) {
+  start_send(dir.write("send.txt", std::string(20000, 'z')));
+  loop([] { return wire_has(1); });
+  pctest::type("x\x03");
+  loop([] { return wire().find('x') != std::string::npos; }, 100);
+  EXPECT_EQ(send_active, 0);
+  std::string sent = wire();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_LT(sent.size(), 100u);
+  EXPECT_EQ(sent.substr(sent.size() - 3), std::string("\n\x03x"));
+}
+
 TEST_F(TerminalTest, CtrlSHoldsTheDisplayAndCtrlQReleasesIt) {
   pctest::key(keys::CTRL_S);
   loop_for(2);

@@ -107,6 +107,9 @@ void signals_install() {
   handle(SIGTSTP, on_stop, SA_RESTART);
   handle(SIGCONT, on_continue, SA_RESTART);
   handle(SIGPIPE, SIG_IGN, 0);
+  // A file-size limit then makes a write come up short, as a full disk
+  // does, instead of ending the program with the capture half written.
+  handle(SIGXFSZ, SIG_IGN, 0);
   for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(number, on_crash, SA_RESETHAND | SA_NODEFER);
 }

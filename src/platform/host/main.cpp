@@ -102,7 +102,11 @@ std::string status_text(int width) {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
   if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
-  if (program.capturing) parts.flags.push_back("CAPTURE");
+  if (uint32_t lost = pc::machine_file_lost(program.capture)) {
+    parts.flags.push_back("CAPTURE FAILING: " + std::to_string(lost) + " bytes lost");
+  } else if (program.capturing) {
+    parts.flags.push_back("CAPTURE");
+  }
   if (program.sending) parts.flags.push_back("SEND");
   if (program.scripting) parts.flags.push_back("SCRIPT");
   parts.hot_keys = !program.scripting;
@@ -186,6 +190,14 @@ class ProgramHost : public host::PosixHost {
       // The status line is gone with the screen: say it again.
       say_port_problems();
     }
+    // A capture file that could not be written whole (a full disk) is said
+    // at the end, with or without a terminal; the status line said it while
+    // capture was on.
+    const char* path;
+    uint32_t lost;
+    for (size_t i = 0; pc::machine_file_loss(i, &path, &lost); ++i)
+      std::fprintf(stderr, "tarvik: capture file %s is incomplete: %u bytes could not be written\n", path,
+                   static_cast<unsigned>(lost));
     std::fflush(stderr);
     PosixHost::exit(status);
   }

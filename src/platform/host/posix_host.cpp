@@ -49,10 +49,19 @@ int PosixHost::file_open(const char* path, char mode) {
   } else {
     return -1;
   }
+  // Without waiting, and kept only when it is a regular file: a name that
+  // became a FIFO or a device after it was looked at is not opened.
   int fd;
   do {
-    fd = ::open(path, flags, 0666);
+    fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

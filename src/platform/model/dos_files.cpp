@@ -21,6 +21,8 @@ struct DosFile {
   bool writing = false;
   bool ended = false;    // a Ctrl-Z was read: the file ends there
   bool failed = false;   // a write to the host failed: the stream takes no more
+  uint32_t lost = 0;     // bytes taken for the file that never reached it
+  char path[pc::model::DOS_PATH_SIZE] = "";  // the host path, for a report of losses
   int pushed_back = -1;  // one character from dos_ungetc
   int peeked = -1;       // the character after a CR, read to look for LF
   size_t start = 0, count = 0;  // the unread bytes of buffer, or the unwritten ones
@@ -34,6 +36,25 @@ constexpr int END = -1;
 constexpr int CTRL_Z = 0x1A;
 
 DosFile pool[FILE_POOL_SIZE];
+
+// Files closed with bytes lost, the latest kept when there are more.
+constexpr size_t LOSSES_KEPT = 4;
+struct Loss {
+  char path[pc::model::DOS_PATH_SIZE];
+  uint32_t lost;
+};
+Loss losses[LOSSES_KEPT];
+size_t loss_count = 0;
+
+void note_file_loss(const char* path, uint32_t lost) {
+  if (loss_count == LOSSES_KEPT) {
+    memmove(losses, losses + 1, sizeof losses[0] * (LOSSES_KEPT - 1));
+    --loss_count;
+  }
+  strcpy(losses[loss_count].path, path);
+  losses[loss_count].lost = lost;
+  ++loss_count;
+}
 
 bool valid(const DosFile* file) {
   return file != nullptr && file >= pool && file < pool + FILE_POOL_SIZE && file->in_use;
@@ -99,16 +120,21 @@ bool flush(DosFile* file) {
   if (file->count == 0) return !file->failed;
   ptrdiff_t n = host()->file_write(file->handle, file->buffer, file->count);
   bool done = n == ptrdiff_t(file->count);
+  if (!done) {
+    file->failed = true;
+    file->lost += uint32_t(file->count - (n > 0 ? size_t(n) : 0));
+  }
   file->count = 0;
-  if (!done) file->failed = true;
   return done;
 }
 
 // Takes bytes for the file: all of them, or false once the host refused.
 bool put_bytes(DosFile* file, const uint8_t* data, size_t n) {
   while (n > 0) {
-    if (file->failed) return false;
-    if (file->count == FILE_BUFFER_SIZE && !flush(file)) return false;
+    if (file->failed || (file->count == FILE_BUFFER_SIZE && !flush(file))) {
+      file->lost += uint32_t(n);
+      return false;
+    }
     size_t room = FILE_BUFFER_SIZE - file->count;
     size_t part = n < room ? n : room;
     memcpy(file->buffer + file->count, data, part);
@@ -122,6 +148,7 @@ bool put_bytes(DosFile* file, const uint8_t* data, size_t n) {
 // Flushes and gives the handle back: 0, or END when either failed.
 int close_stream(DosFile* file) {
   bool flushed = !file->writing || flush(file);
+  if (file->lost > 0) note_file_loss(file->path, file->lost);
   int closed = host()->file_close(file->handle);
   file->in_use = false;
   file->handle = -1;
@@ -138,7 +165,22 @@ void close_all_files() {
   }
 }
 
+void forget_file_losses() { loss_count = 0; }
+
 }  // namespace pc::model
+
+namespace pc {
+
+uint32_t machine_file_lost(const DosFile* file) { return valid(file) ? file->lost : 0; }
+
+bool machine_file_loss(size_t index, const char** path, uint32_t* lost) {
+  if (index >= loss_count) return false;
+  *path = losses[index].path;
+  *lost = losses[index].lost;
+  return true;
+}
+
+}  // namespace pc
 
 using namespace pc::model;
 
@@ -155,12 +197,13 @@ DosFile* dos_open(const char* name, const char* mode) {
     }
   }
   if (slot == nullptr) return nullptr;  // DOS: too many open files
-  char path[DOS_PATH_SIZE];
+  char path[pc::model::DOS_PATH_SIZE];
   if (!resolve_dos_name(name, kind != 'r', path)) return nullptr;
-  // DOS opens no directory, and has no named pipes: opening one would wait
-  // for its other end for ever.
+  // Only files: DOS opens no directory and has no named pipes (opening one
+  // would wait for its other end for ever), and a device would never end
+  // (a FLASH or a file to send that is /dev/zero).
   pc::HostBackend::PathKind found = dos_path_kind(path);
-  if (found == pc::HostBackend::PATH_DIRECTORY || found == pc::HostBackend::PATH_FIFO) return nullptr;
+  if (found != pc::HostBackend::PATH_NONE && found != pc::HostBackend::PATH_REGULAR) return nullptr;
   int handle = host()->file_open(path, kind);
   if (handle < 0) return nullptr;
   slot->handle = handle;
@@ -169,6 +212,8 @@ DosFile* dos_open(const char* name, const char* mode) {
   slot->writing = kind != 'r';
   slot->ended = false;
   slot->failed = false;
+  slot->lost = 0;
+  strcpy(slot->path, path);
   slot->pushed_back = -1;
   slot->peeked = -1;
   slot->start = 0;

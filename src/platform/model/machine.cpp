@@ -338,6 +338,7 @@ using namespace pc::model;
 
 void machine_reset(const MachineConfig& config) {
   close_all_files();
+  forget_file_losses();
   // Built afresh in place: a temporary of the whole machine (its screen and
   // UART buffers, some 40 KB) would stay in the program's stack for good.
   the_machine.~Machine();

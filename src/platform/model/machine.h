@@ -9,6 +9,8 @@
 
 #include "platform/model/backends.h"
 
+struct DosFile;
+
 namespace pc {
 
 struct MachineConfig {
@@ -66,6 +68,12 @@ SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock);
 
 // The device state the UART of COMn holds (tests and the status line).
 size_t machine_uart_pending(int com);
+
+// Bytes a program's file lost (a full disk): taken for the file, never in
+// it. For a file open now (0 when none were lost), and for each file closed
+// with a loss, the latest few, oldest first (false past the last).
+uint32_t machine_file_lost(const DosFile* file);
+bool machine_file_loss(size_t index, const char** path, uint32_t* lost);
 
 }  // namespace pc
 

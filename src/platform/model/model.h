@@ -287,6 +287,7 @@ uint32_t tick_count_seen();
 uint64_t tick_time_ns(uint64_t elapsed_ticks);
 void set_port_write_hook(PortWriteHook hook);
 void close_all_files();
+void forget_file_losses();
 void present_screen();
 
 }  // namespace pc::model

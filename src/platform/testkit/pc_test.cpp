@@ -48,7 +48,18 @@ class TestHost : public host::PosixHost {
     return found != env.end() ? found->second.c_str() : nullptr;
   }
   [[noreturn]] void exit(int status) override { throw ProcessExit{status}; }
+  // A full disk: once space bytes are written, a write comes up short and
+  // the next fails, as write() does on a full file system.
+  ptrdiff_t file_write(int handle, const uint8_t* data, size_t count) override {
+    if (space < 0) return PosixHost::file_write(handle, data, count);
+    if (space == 0) return -1;
+    size_t allowed = count < size_t(space) ? count : size_t(space);
+    ptrdiff_t written = PosixHost::file_write(handle, data, allowed);
+    if (written > 0) space -= written;
+    return written;
+  }
   std::map<std::string, std::string> env;
+  long long space = -1;  // unlimited
 };
 
 struct ScriptedKey {
@@ -436,6 +447,8 @@ std::string stdout_text() { return the_kit().display.out; }
 void set_env(const std::string& name, const std::string& value) {
   the_kit().host.env[name] = value;
 }
+
+void disk_space(long long bytes) { the_kit().host.space = bytes; }
 
 void unset_env(const std::string& name) {
   the_kit().host.env.erase(name);

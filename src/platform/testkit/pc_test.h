@@ -139,6 +139,9 @@ std::string stdout_text();  // what went to the DOS standard output stream
 
 // ---- Environment and interrupts -------------------------------------------
 
+// The disk holds only so many more bytes of the files the program writes
+// (a negative count: no limit, as after reset).
+void disk_space(long long bytes);
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
 void* vector(uint8_t number);  // the handler now in the vector table
