@@ -8,6 +8,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/host/port_address.h"
+
 namespace host {
 
 PortPlan plan_ports(EnvLookup env) {
@@ -20,6 +22,9 @@ PortPlan plan_ports(EnvLookup env) {
     any = true;
     if (strcasecmp(value, "sim") == 0) {
       plan.ports[i].kind = PortChoice::board;
+    } else if (looks_like_net_address(value)) {
+      plan.ports[i].kind = PortChoice::network;
+      plan.ports[i].path = value;
     } else {
       plan.ports[i].kind = PortChoice::device;
       plan.ports[i].path = value;

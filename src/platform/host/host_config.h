@@ -13,8 +13,8 @@ typedef const char* (*EnvLookup)(const char* name);
 constexpr uint16_t COM_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 struct PortChoice {
-  enum Kind { none, board, device } kind = none;
-  std::string path;  // the device path
+  enum Kind { none, board, device, network } kind = none;
+  std::string path;  // the device path, or the network address as given
 };
 
 struct PortPlan {
@@ -22,8 +22,9 @@ struct PortPlan {
   bool board_by_default = false;  // no TARVIK_COMn at all: COM1 is the board
 };
 
-// TARVIK_COM1..4: a device path, or "sim" for the built-in board. When none
-// is set, COM1 is the built-in board.
+// TARVIK_COM1..4: a device path, a network address (rfc2217://HOST:PORT,
+// tcp://HOST:PORT), or "sim" for the built-in board. When none is set, COM1
+// is the built-in board.
 PortPlan plan_ports(EnvLookup env);
 
 // Where the board of COMn keeps its memory between runs: TARVIK_SIM_STATE,

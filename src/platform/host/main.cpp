@@ -16,6 +16,7 @@
 #include "platform/host/host_config.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/monotonic_clock.h"
+#include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/posix_host.h"
 #include "platform/host/status_line.h"
@@ -33,6 +34,7 @@ host::CursesDisplay* curses = nullptr;
 host::PlainLog* plain_log = nullptr;
 host::TerminalKeys* keys = nullptr;
 host::TtySerial* devices[4] = {};
+host::NetSerial* net_lines[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
 termios stdin_found;
@@ -92,6 +94,9 @@ std::string status_text(int width) {
     else
       parts.state = "LOST - waiting for it to come back";
     parts.device = device->path();
+  } else if (host::NetSerial* line = net_lines[com - 1]) {
+    parts.state = line->state_text();
+    parts.device = line->address().text;
   } else if (lines[com - 1]) {
     parts.port.clear();
     parts.state = lines[com - 1]->describe();
@@ -121,6 +126,8 @@ std::string status_text(int width) {
 void trouble(int fd) {
   for (host::TtySerial* device : devices)
     if (device) device->on_trouble(fd);
+  for (host::NetSerial* line : net_lines)
+    if (line) line->on_trouble(fd);
   if (keys) keys->on_trouble(fd);
 }
 
@@ -136,6 +143,21 @@ void line_changed(host::TtySerial& line, bool lost) {
                          ? "device lost, waiting for it to come back"
                          : "now in use by " + line.in_use_by() + ", waiting for it to be free";
   std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(), what.c_str());
+}
+
+// A network port's connection, made or failed: as for a device, on the
+// status line or on stderr.
+void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
+  if (curses) {
+    host::wake_up();
+    return;
+  }
+  if (up) {
+    std::fprintf(stderr, "tarvik: COM%d %s: connected\n", line.com(), line.address().text.c_str());
+  } else {
+    std::fprintf(stderr, "tarvik: COM%d %s: %s, trying again every second\n", line.com(),
+                 line.address().text.c_str(), reason.c_str());
+  }
 }
 
 void make_stdin_raw();
@@ -189,6 +211,8 @@ class ProgramHost : public host::PosixHost {
       last_screen.finish(pc::machine_screen());
       // The status line is gone with the screen: say it again.
       say_port_problems();
+      for (host::NetSerial* line : net_lines)
+        if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
     }
     // A capture file that could not be written whole (a full disk) is said
     // at the end, with or without a terminal; the status line said it while
@@ -267,6 +291,24 @@ void open_standard_descriptors() {
   }
 }
 
+void attach_network(int com, const std::string& text) {
+  host::NetAddress address;
+  std::string reason;
+  if (!host::parse_net_address(text, &address, &reason)) {
+    port_problems[com - 1] = {text, reason};
+    pc::machine_set_serial(com, 0, nullptr);
+    return;
+  }
+  host::NetSerial* line = new host::NetSerial(com, address);
+  // The first connection is waited for, so the program's first bytes and
+  // line settings reach the server; one that fails is said once the
+  // screen or the plain output is chosen, and tried again meanwhile.
+  line->connect_first(&reason);
+  net_lines[com - 1] = line;
+  lines[com - 1] = line;
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +331,7 @@ int main(int argc, char** argv) {
     const host::PortChoice& choice = plan.ports[com - 1];
     if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
+    if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
   }
 
   if (isatty(1)) {
@@ -307,6 +350,11 @@ int main(int argc, char** argv) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
     say_port_problems();
+  }
+  for (host::NetSerial* line : net_lines) {
+    if (!line) continue;
+    if (!curses && !line->connected()) net_changed(*line, false, line->reason());
+    line->set_change_handler(net_changed);
   }
   if (isatty(0)) {
     if (!curses) make_stdin_raw();

@@ -1,0 +1,100 @@
+// A COM port on a network serial server: an RFC 2217 port (the line settings
+// the program makes reach the far UART) or a raw TCP port (bytes only, the
+// line as the server set it). The connection is made without blocking the
+// machine; a refused, unanswered or lost one is tried again about once a
+// second with the same settings, as a device that comes back.
+#ifndef TARVIK_PLATFORM_HOST_NET_SERIAL_H
+#define TARVIK_PLATFORM_HOST_NET_SERIAL_H
+
+#include <netdb.h>
+
+#include <string>
+
+#include "platform/host/port_address.h"
+#include "platform/host/rfc2217_session.h"
+#include "platform/model/backends.h"
+
+namespace host {
+
+class NetSerial : public pc::SerialBackend {
+ public:
+  static constexpr uint64_t RETRY_NS = 1000000000;     // between attempts
+  static constexpr uint64_t CONNECT_NS = 3000000000;   // one attempt's limit
+
+  NetSerial(int com, const NetAddress& address);
+  ~NetSerial() override;
+
+  // The first attempt, waited for up to its limit; false with the reason.
+  // The line goes on trying either way.
+  bool connect_first(std::string* reason);
+
+  uint32_t caps() const override;
+  void set_speed(uint32_t bits_per_second) override;
+  void set_modem(bool dtr, bool rts) override;
+  size_t read(uint8_t* buffer, size_t max) override;
+  bool write(uint8_t byte) override;
+  bool can_write() override;
+  int poll_fd() override { return fd_; }
+  uint64_t next_event_ns() override;
+  void tick(uint64_t now_ns) override;
+  // The line's state for the status line: "57600 8N1", or why it is not
+  // connected; describe() puts the port and the address in front.
+  std::string state_text() const;
+  const char* describe() override;
+  void restore() override;
+
+  // The clock saw a hang-up or an error on fd.
+  void on_trouble(int fd);
+
+  // The bytes written that have not left this host yet: those queued here
+  // and those the socket has not sent.
+  size_t unsent_bytes() const;
+
+  // Told when the connection is made (up) and when an attempt fails or the
+  // connection is lost, with the reason.
+  typedef void (*ChangeHandler)(NetSerial& line, bool up, const std::string& reason);
+  void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
+
+  bool connected() const { return state_ == CONNECTED; }
+  const std::string& reason() const { return reason_; }
+  const NetAddress& address() const { return address_; }
+  int com() const { return com_; }
+
+ private:
+  enum State { WAITING, CONNECTING, CONNECTED, CLOSED };
+
+  void step(uint64_t now_ns);
+  void begin_attempt(uint64_t now_ns);
+  bool try_next_address();
+  void check_connect(uint64_t now_ns);
+  void connected_now();
+  void fail(const std::string& reason);
+  void flush();
+  void close_socket();
+
+  int com_;
+  NetAddress address_;
+  State state_ = WAITING;
+  int fd_ = -1;
+  addrinfo* addresses_ = nullptr;  // the attempt's addresses, tried in turn
+  addrinfo* next_address_ = nullptr;
+  uint64_t deadline_ns_ = 0;       // of the attempt under way
+  uint64_t next_retry_ns_ = 0;
+  std::string reason_;             // why the line is not connected
+  Rfc2217Session session_;
+  // The socket took no more when last asked and has room since: a wait
+  // begun now must not miss that (the program is spinning on it).
+  bool write_blocked_ = false;
+  bool freed_unseen_ = false;
+  bool ever_connected_ = false;
+  std::string description_;
+  ChangeHandler on_change_ = nullptr;
+};
+
+// The text for a failed connection or lookup, as the user should read it.
+std::string connect_failure_text(int error);
+std::string lookup_failure_text(int status, int error);  // getaddrinfo's, errno
+
+}  // namespace host
+
+#endif
