@@ -6,7 +6,8 @@
 #   scripts/deps.sh          # that and what the tests, fuzzers and benchmarks need
 set -euo pipefail
 build_packages=(g++ cmake make pkg-config libncurses-dev)
-test_packages=(file libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev libbenchmark-dev)
+test_packages=(file libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev libbenchmark-dev
+               ser2net)
 # dpkg-shlibdeps computes the package's Depends; lintian checks the package.
 package_packages=(dpkg-dev lintian)
 packages=("${build_packages[@]}")

@@ -36,7 +36,7 @@ ok "try.sh installs what building the program needs and nothing more"
 rm -f "$work/installed"
 "$work/tree/scripts/deps.sh"
 all_packages=$(cat "$work/installed")
-for need in $try_packages libgtest-dev libgmock-dev valgrind clang libbenchmark-dev tmux; do
+for need in $try_packages libgtest-dev libgmock-dev valgrind clang libbenchmark-dev tmux ser2net; do
   grep -qw -- "$need" <<<"$all_packages" || fail "the test command's deps.sh does not install $need"
 done
 ok "the test command installs the rest"
