@@ -105,6 +105,27 @@ class Ser2net:
         check(wait_until(lambda: listening(self.telnet_port) and listening(self.raw_port), 10),
               "ser2net listens on 127.0.0.1:%d and :%d" % (self.telnet_port, self.raw_port))
 
+    def holds(self, device):
+        """Whether ser2net has the device open."""
+        folder = "/proc/%d/fd" % self.process.pid
+        try:
+            names = os.listdir(folder)
+        except OSError:
+            return False
+        for name in names:
+            try:
+                if os.readlink(os.path.join(folder, name)) == device:
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def released(self, device):
+        """Waits until ser2net has closed the device after a client left:
+        only then has the board seen its DTR drop and reset, as a board in a
+        lab is reset before each run."""
+        check(wait_until(lambda: not self.holds(device), 10), "ser2net lets go of " + device)
+
     def stop(self):
         self.process.terminate()
         self.process.wait()

@@ -20,13 +20,15 @@ shutil.copytree(os.path.join(SRC, "examples"), examples)
 
 
 def run_script(name, address, rate, board_name):
-    """An example script with no terminal, as CI runs one; its output."""
+    """An example script with no terminal, as CI runs one; its output. The
+    board is reset after it."""
     out = os.path.join(examples, board_name + "-" + name + ".out")
     status = subprocess.run(["timeout", "90", TARVIK, "B(%d)" % rate, "S(%s.scr)" % name],
                             cwd=examples, stdin=subprocess.DEVNULL, stdout=open(out, "wb"),
                             stderr=subprocess.STDOUT,
                             env=dict(os.environ, TARVIK_COM1=address)).returncode
     text = open(out, "rb").read().decode("latin-1")
+    server.released(board.path)
     check(status == 0, "%s through %s: status %d\n%s" % (name, address, status, text))
     return text
 
@@ -52,13 +54,15 @@ for rate in (2400, 19200):
           "%d: the rate the program chose is the board's pty's (%s)" % (rate, SPEEDS.get(board.baud())))
     program.send_signal(signal.SIGTERM)
     check(ended(program) and program.returncode == 0, "%d: SIGTERM ends the program with 0" % rate)
+    server.released(board.path)
 
 # ---- The CI wrapper, as the README shows it ----------------------------------------
 result = subprocess.run(["sh", os.path.join(examples, "ci-run.sh"), "ask-and-capture.scr", "put <text>"],
                         cwd=examples, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                         env=dict(os.environ, TARVIK_PROGRAM=TARVIK, BAUD="57600",
                                  TARVIK_COM1=server.rfc2217(), TIMEOUT="60"))
-check(result.returncode == 0, "ci-run.sh passes a run through the server: " + result.stdout + result.stderr)
+check(result.returncode == 0, "ci-run.sh passes a run through the server: " + result.stdout + result.stderr
+      + open(os.path.join(examples, "session.log"), "rb").read().decode("latin-1"))
 server.stop()
 board.stop()
 
@@ -118,6 +122,7 @@ time.sleep(1.5)
 check(SPEEDS.get(board.baud()) == 9600, "socket://: the program's rate does not reach a raw port")
 program.send_signal(signal.SIGTERM)
 check(ended(program) and program.returncode == 0, "SIGTERM ends it")
+server.released(board.path)
 
 # ---- Garbage Telnet commands between the server's own ---------------------------
 server.stop()
