@@ -176,10 +176,26 @@ def flash_table(folder):
                 met(r["realtime_over_wire_pct"] <= 3.0))]
 
 
+def network_table(folder):
+    data = load(folder, "network.json")
+    if not data:
+        return []
+    rows = ["| line | load time s (median of runs) | wire time s | over the wire time | target 5 % |",
+            "|---|---|---|---|---|"]
+    for r in data["results"]:
+        target = met(abs(r["over_wire_pct"]) <= 5.0) if r["line"] == "ser2net" else ""
+        rows.append("| %s | %.3f (%d) | %.3f | %.2f %% | %s |" % ({
+            "pty": "tarvik-board's pty, direct",
+            "ser2net": "the same pty through ser2net (RFC 2217, loopback, chardelay off)",
+            "ser2net-chardelay": "the same through ser2net with its default chardelay"}[r["line"]],
+            r["load_s"], r["runs"], r["wire_s"], r["over_wire_pct"], target))
+    return rows
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "build-bench/results"
     cores = None
-    for name in ("flood.json", "idle.json", "keys.json", "flash.json", "memory.json"):
+    for name in ("flood.json", "idle.json", "keys.json", "flash.json", "memory.json", "network.json"):
         d = load(folder, name)
         if d:
             cores = d.get("cores")
@@ -187,7 +203,7 @@ def main():
     print("Machine: %s cores.\n" % (cores or os.cpu_count()))
     for title, table in (("Emulator throughput", emulator_table), ("Flood to the host terminal", flood_table),
                          ("Memory", memory_table), ("Idle CPU", idle_table), ("Key to wire", keys_table),
-                         ("FLASH load", flash_table)):
+                         ("FLASH load", flash_table), ("FLASH load through ser2net", network_table)):
         rows = table(folder)
         if rows:
             print("### %s\n" % title)

@@ -7,6 +7,7 @@
 #   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
 #   scripts/bench.sh keys       key to wire over 1000 keys beside picocom and tio
 #   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
+#   scripts/bench.sh network    the same load through ser2net on loopback beside a local pty
 #   scripts/bench.sh all        every one of them, then the tables
 #
 # Results go to build-bench/results/*.json; bench/report.py turns them into
@@ -18,7 +19,7 @@ build="${TARVIK_BENCH_BUILD:-build-bench}"
 results="$build/results"
 
 scripts/deps.sh
-peers=(picocom tio minicom libvterm-dev python3 tmux)
+peers=(picocom tio minicom libvterm-dev python3 tmux ser2net)
 missing=()
 for p in "${peers[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -62,18 +63,20 @@ run_memory() {
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
 run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
 run_flash() { python3 bench/flash_realtime_bench.py --runs 3 --json "$results/flash.json"; }
+run_network() { python3 bench/flash_network_bench.py --runs 3 --json "$results/network.json"; }
 
 case "$what" in
-  emulator | flood | memory | idle | keys | flash) "run_$what" ;;
+  emulator | flood | memory | idle | keys | flash | network) "run_$what" ;;
   all)
     run_emulator
     run_flood
     run_idle
     run_keys
     run_flash
+    run_network
     ;;
   *)
-    echo "usage: scripts/bench.sh emulator|flood|memory|idle|keys|flash|all" >&2
+    echo "usage: scripts/bench.sh emulator|flood|memory|idle|keys|flash|network|all" >&2
     exit 2
     ;;
 esac
