@@ -39,10 +39,18 @@ TEST_F(TerminalTest, AKeyDuringASendSendsTheRestUnpacedThenActs) {
   EXPECT_EQ(send_active, 0);
 }
 
-TEST_F(TerminalTest, BreakDuringASendEndsItWithLineFeedThenCtrlC) {
+// Ctrl-Break, and a typed Ctrl-C as well: raw mode turns no key into a
+// break, so the typed one is the user's way to stop a long file.
+class BreakDuringASend : public TerminalTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BreakDuringASend, EndsItWithLineFeedThenCtrlC) {
   start_send(dir.write("send.txt", "ABCDEF"));
   loop([] { return wire_has(1); });
-  pctest::raise_break();
+  if (GetParam()) {
+    pctest::key(0x2E03, 0x04);  // Ctrl-C typed
+  } else {
+    pctest::raise_break();
+  }
   loop([] { return wire_has(3); });
   loop_for(60);
   EXPECT_EQ(wire(), std::string("A\n\x03"));
@@ -50,18 +58,10 @@ TEST_F(TerminalTest, BreakDuringASendEndsItWithLineFeedThenCtrlC) {
   EXPECT_EQ(pctest::row_text(1), "");  // no NO RESPONSE message
 }
 
-// A typed Ctrl-C stops a send as Ctrl-Break does: raw mode turns no key
-// into a break, so this is the user's one way to stop a long file.
-TEST_F(TerminalTest, TypedCtrlCDuringASendEndsItWithLineFeedThenCtrlC) {
-  start_send(dir.write("send.txt", "ABCDEF"));
-  loop([] { return wire_has(1); });
-  pctest::key(0x2E03, 0x04);  // Ctrl-C
-  loop([] { return wire_has(3); });
-  loop_for(60);
-  EXPECT_EQ(wire(), std::string("A\n\x03"));
-  EXPECT_EQ(send_active, 0);
-  EXPECT_EQ(pctest::row_text(1), "");  // no NO RESPONSE message
-}
+INSTANTIATE_TEST_SUITE_P(Ways, BreakDuringASend, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TypedCtrlC" : "CtrlBreak");
+                         });
 
 // Behind another key, which sends the rest unpaced, a Ctrl-C still stops
 // the file at once; the key itself follows the Ctrl-C.
