@@ -75,8 +75,9 @@ def during_boot_stream(out, log):
 
 
 def during_flash_load(out, log):
-    check(out.shows("Loading Flash-Utilities:"), "the FLASH load has begun")
-    check(wait_until(lambda: received(log) > 1500, 30), "and blocks go out")
+    # The BOOT stream is about 1100 bytes; the plain output shows the
+    # loading line only once the load is done.
+    check(wait_until(lambda: received(log) > 1500, 30), "the FLASH load has begun: blocks go out")
 
 
 def in_terminal(out, log):

@@ -63,6 +63,26 @@ TEST_F(BoardBootTest, SecondBootWithTheSameStateSkipsTheLoad) {
   EXPECT_LT(pctest::now_ns() - start, first / 4);
 }
 
+// A line whose driver keeps what the program writes, as every adapter's
+// does, to a board that takes the bytes at the line rate: at every rate the
+// whole BOOT (about 1100 bytes) streams and the load and the start follow,
+// since each reply time-out counts from bytes that have left.
+TEST_F(BoardBootTest, BootsAtEveryRateThroughADriversQueue) {
+  for (uint16_t baud : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600}) {
+    pctest::Config line;
+    line.driver_buffer = 4096;
+    pctest::reset(line);
+    SetUp();
+    ASSERT_EQ(serial_open(baud), LINE_OK);
+    write("FLASH", objwrite::object_file(board::FLASH_ADDRESS,
+                                         board::utilities_image(board::DEFAULT_GREETING,
+                                                                board::DEFAULT_PROMPT, 200)));
+    EXPECT_EQ(boot(), 0) << baud;
+    EXPECT_EQ(sim().stage(), board::SimBoard::Stage::utilities) << baud;
+    EXPECT_EQ(row(0).substr(0, 24), "Loading Flash-Utilities:") << baud;
+  }
+}
+
 TEST_F(BoardBootTest, HexFlashFileBootsAndIsThenOnlyChecked) {
   write("FLASH", objwrite::hex_file(board::FLASH_ADDRESS, board::utilities_image()));
   board::BoardConfig config;

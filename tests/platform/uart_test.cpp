@@ -74,7 +74,7 @@ TEST(Uart, TransmitterTakesTwoBytesThenWaitsForTheWire) {
   program_divisor(COM1, 12);
   EXPECT_EQ(port_in(COM1 + LSR) & 0x60, 0x60);
   port_out(COM1, 'x');
-  EXPECT_EQ(port_in(COM1 + LSR) & 0x60, 0x60);  // into the shift register at once
+  EXPECT_EQ(port_in(COM1 + LSR) & 0x60, 0x20);  // into the shift register at once
   port_out(COM1, 'y');
   EXPECT_EQ(port_in(COM1 + LSR) & 0x60, 0x00);  // holding register full
   port_out(COM1, 'z');                          // queued, not lost
@@ -87,6 +87,7 @@ TEST(Uart, TransmitterTakesTwoBytesThenWaitsForTheWire) {
   EXPECT_FALSE(r.stopped);
   pctest::advance_ns(3 * 1'041'667);
   EXPECT_EQ(pctest::peer(1).received(), pctest::Bytes({'x', 'y', 'z'}));
+  EXPECT_EQ(port_in(COM1 + LSR) & 0x60, 0x60);  // the last byte is out
 }
 
 TEST(Uart, SilentPortTakesEverythingAndGivesNothing) {

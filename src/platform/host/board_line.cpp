@@ -4,39 +4,6 @@
 
 namespace host {
 
-void BoardLine::pump() {
-  while (!queue_.empty() && link_->can_write()) {
-    link_->write(queue_.front());
-    queue_.pop_front();
-  }
-}
-
-bool BoardLine::write(uint8_t byte) {
-  freed_unseen_ = false;
-  pump();
-  if (queue_.empty() && link_->write(byte)) return true;
-  if (queue_.size() >= DRIVER_BUFFER) return false;
-  queue_.push_back(byte);
-  return true;
-}
-
-bool BoardLine::can_write() {
-  pump();
-  bool free = queue_.size() < DRIVER_BUFFER;
-  if (free && was_full_) freed_unseen_ = true;
-  was_full_ = !free;
-  return free;
-}
-
-uint64_t BoardLine::next_event_ns() {
-  pump();
-  if (freed_unseen_) {
-    freed_unseen_ = false;
-    return 0;  // at once
-  }
-  return link_->next_event_ns();
-}
-
 const char* BoardLine::describe() {
   char text[96];
   if (bits_ != 0) {

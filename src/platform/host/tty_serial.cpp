@@ -167,6 +167,15 @@ bool TtySerial::can_write() {
   return !write_blocked_;
 }
 
+// What the driver (and, for most adapters, the adapter) still holds to
+// send. A pty always says 0: what waits there is the other side's to read.
+long TtySerial::output_queued() {
+  if (fd_ < 0) return 0;
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
 uint64_t TtySerial::next_event_ns() {
   if (freed_unseen_) {
     freed_unseen_ = false;
@@ -213,12 +222,18 @@ void TtySerial::retry_if_due(uint64_t now_ns) {
 void TtySerial::close_device(bool put_back) {
   if (fd_ < 0) return;
   if (put_back) {
-    // Let what the program sent last (its XOFF) leave, but never wait long.
-    for (int i = 0; i < 20; ++i) {
-      int queued = 0;
+    // Let what the program sent last (its XOFF) leave, but never wait long
+    // for it, and not at all for a line that has stopped taking bytes:
+    // what is still queued then is dropped, so that the close does not
+    // wait for it either.
+    int queued = 0, last = 0, still = 0;
+    for (int i = 0; i < 20 && still < 5; ++i) {
       if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+      still = (i > 0 && queued >= last) ? still + 1 : 0;  // 50 ms without a byte out: stopped
+      last = queued;
       usleep(10000);
     }
+    if (queued > 0) tcflush(fd_, TCOFLUSH);
     if (have_saved_modem_) ioctl(fd_, TIOCMSET, &saved_modem_);
     tcsetattr(fd_, TCSANOW, &saved_);
   }

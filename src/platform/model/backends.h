@@ -13,6 +13,12 @@ namespace pc {
 
 constexpr uint64_t NEVER = ~uint64_t(0);
 
+// One character on the wire: 10 bits (start, 8 data, stop) at the line's
+// speed, rounded to the nearest nanosecond.
+constexpr uint64_t character_ns(uint32_t bits_per_second) {
+  return bits_per_second == 0 ? 0 : (10 * 1'000'000'000ull + bits_per_second / 2) / bits_per_second;
+}
+
 // What a serial backend can do, so the UART model can adapt without knowing
 // the transport.
 enum SerialCaps : uint32_t {
@@ -35,6 +41,10 @@ struct SerialBackend {
   virtual bool write(uint8_t byte) = 0;
   // True when write would take a byte now.
   virtual bool can_write() = 0;
+  // Bytes written that the host still holds and has not yet put on the
+  // wire (a driver's or adapter's queue), or -1 where it cannot tell. The
+  // UART's transmitter waits while this is more than a character.
+  virtual long output_queued() { return -1; }
   // Host descriptor to wait on for input (and output room), or -1.
   virtual int poll_fd() { return -1; }
   // Monotonic time (ns) at which something happens on the line by itself

@@ -3,6 +3,8 @@
 // Towards the peer it behaves like a UART transmitter: a shift register and
 // a holding register. From the peer, the next byte is asked for whenever the
 // incoming wire is free, and can be read once its character time has ended.
+// With a driver's buffer the line also keeps what is written beyond the
+// holding register, as a serial driver does, and feeds the wire from it.
 #include <deque>
 
 #include "platform/model/machine.h"
@@ -12,15 +14,14 @@ namespace pc {
 namespace {
 
 constexpr uint32_t DEFAULT_SPEED = 9600;
-constexpr uint64_t BITS_PER_CHARACTER = 10;
-constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
 
 uint64_t later(uint64_t a, uint64_t b) { return a > b ? a : b; }
 uint64_t earlier(uint64_t a, uint64_t b) { return a < b ? a : b; }
 
 class Link : public SerialBackend {
  public:
-  Link(LinkPeer* peer, ClockBackend* clock) : peer_(peer), clock_(clock) {
+  Link(LinkPeer* peer, ClockBackend* clock, size_t driver_buffer)
+      : peer_(peer), clock_(clock), driver_buffer_(driver_buffer) {
     peer_time_ = incoming_free_ = clock_->now_ns();
   }
 
@@ -53,20 +54,28 @@ class Link : public SerialBackend {
   bool write(uint8_t byte) override {
     uint64_t now = clock_->now_ns();
     advance(now);
-    if (holding_full_) return false;
     touched_ = true;
     if (!shift_busy_) {
       start_shift(byte, now);
-    } else {
+    } else if (!holding_full_) {
       holding_ = byte;
       holding_full_ = true;
+    } else if (driver_.size() < driver_buffer_) {
+      driver_.push_back(byte);
+    } else {
+      return false;
     }
     return true;
   }
 
   bool can_write() override {
     catch_up();
-    return !holding_full_;
+    return !holding_full_ || driver_.size() < driver_buffer_;
+  }
+
+  long output_queued() override {
+    catch_up();
+    return long(shift_busy_) + long(holding_full_) + long(driver_.size());
   }
 
   uint64_t next_event_ns() override {
@@ -84,9 +93,7 @@ class Link : public SerialBackend {
   const char* describe() override { return "simulated line"; }
 
  private:
-  uint64_t character_ns() const {
-    return (BITS_PER_CHARACTER * NS_PER_SECOND + speed_ / 2) / speed_;
-  }
+  uint64_t character_ns() const { return pc::character_ns(speed_); }
 
   void start_shift(uint8_t byte, uint64_t at) {
     shift_byte_ = byte;
@@ -140,6 +147,11 @@ class Link : public SerialBackend {
         if (holding_full_) {
           holding_full_ = false;
           start_shift(holding_, at);
+          if (!driver_.empty()) {
+            holding_ = driver_.front();
+            holding_full_ = true;
+            driver_.pop_front();
+          }
         }
         asked_in_vain_ = false;  // the peer may answer now
       } else if (at == rx_at) {
@@ -166,6 +178,8 @@ class Link : public SerialBackend {
 
   LinkPeer* peer_;
   ClockBackend* clock_;
+  size_t driver_buffer_;
+  std::deque<uint8_t> driver_;  // written while the holding register was full
   uint32_t speed_ = DEFAULT_SPEED;
   bool dtr_ = false, rts_ = false;
   uint64_t peer_time_ = 0;  // the latest time the peer has been told of
@@ -190,6 +204,8 @@ class Link : public SerialBackend {
 
 }  // namespace
 
-SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock) { return new Link(peer, clock); }
+SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock, size_t driver_buffer) {
+  return new Link(peer, clock, driver_buffer);
+}
 
 }  // namespace pc

@@ -28,7 +28,6 @@ constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
 // more than drawing what came. A screen drawn sooner is shown when the
 // interval is up, if the program is still idle then.
 constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
-constexpr uint64_t LOST_LINE_RETRY_NS = 1'000'000;
 
 // Calls between two looks at the clock, and the time that must pass before
 // the lines and keys are serviced again while the program is busy. A
@@ -121,6 +120,7 @@ void leave_lines_with_xoff() {
   uint64_t give_up = now_ns() + LEAVING_WAIT_NS;
   while (waiting && m.clock != nullptr && now_ns() < give_up) {
     m.clock->wait(nullptr, 0, nullptr, 0, now_ns() + 1'000'000);
+    m.clock_seen_ns = now_ns();  // the transmitter goes by the clock as the machine read it
     waiting = false;
     for (Uart& uart : m.uarts)
       if (uart.opened()) waiting = !uart.flush_output() || waiting;
@@ -174,18 +174,9 @@ void idle_wait() {
     SerialBackend* line = uart.line();
     if (line == nullptr) continue;
     int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
-    bool wants_room = uart.tx_waiting() || !line->can_write();
-    if (fd >= 0) {
-      if (uart.fifo_has_room()) read_fds.push_back(fd);
-      if (wants_room) write_fds.push_back(fd);
-    }
+    if (fd >= 0 && uart.fifo_has_room()) read_fds.push_back(fd);
     uint64_t next = line->next_event_ns();
     if (next < deadline) deadline = next;
-    // A line that cannot say when it frees is asked again soon.
-    if (wants_room && fd < 0 && next == NEVER) {
-      uint64_t retry = now_ns() + LOST_LINE_RETRY_NS;
-      if (retry < deadline) deadline = retry;
-    }
   }
   if (m.keys != nullptr) {
     bool room = m.keyboard.count < KEY_BUFFER_SIZE;
@@ -202,6 +193,19 @@ void idle_wait() {
   // just finished arriving is taken now instead of being left for a wait
   // that nothing would end before the deadline (the next tick, or never).
   if (take_from_lines()) return;
+  // After the lines were served, which may have tried a queued byte: the
+  // transmitter frees at the end of a character time (a program that sends
+  // sleeps until then), when the host's queue should have drained, or when
+  // a full line has room (its descriptor says so).
+  for (Uart& uart : m.uarts) {
+    SerialBackend* line = uart.line();
+    if (line == nullptr) continue;
+    uint64_t next = uart.transmitter_event_ns();
+    if (next == 0) return;  // free now: the program looks before anything waits
+    if (next < deadline) deadline = next;
+    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
+    if (fd >= 0 && uart.waits_for_line_room()) write_fds.push_back(fd);
+  }
   m.clock->wait(read_fds.data(), read_fds.size(), write_fds.data(), write_fds.size(), deadline);
 }
 

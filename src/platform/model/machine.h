@@ -63,8 +63,10 @@ ScreenView machine_screen();
 
 // An in-process line to a LinkPeer (the simulated board, a test's peer): each
 // byte takes one character time (10 bits at the programmed speed) on the
-// wire, both ways, timed by clock. Owned by the caller.
-SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock);
+// wire, both ways, timed by clock. With a driver buffer the line keeps up
+// to that many bytes written beyond its holding register, as a serial
+// driver does, and says how many it holds. Owned by the caller.
+SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock, size_t driver_buffer = 0);
 
 // The device state the UART of COMn holds (tests and the status line).
 size_t machine_uart_pending(int com);

@@ -26,7 +26,10 @@ class Uart {
   void reset(uint16_t base);
   void attach(SerialBackend* line) {
     line_ = line;
-    line_known_free_ = false;
+    tx_known_free_ = true;  // nothing written to it yet
+    tx_asked_ns_ = NEVER;
+    host_stuck_since_ns_ = NEVER;
+    blocked_ = false;
   }
   SerialBackend* line() const { return line_; }
   uint16_t base() const { return base_; }
@@ -49,11 +52,26 @@ class Uart {
   bool flush_output();
   bool tx_waiting() const { return !tx_queue_.empty(); }
   uint32_t speed() const { return speed_; }
+  // When the transmitter may free up by itself (its character time ends,
+  // the host's queue should have drained, or the line counts as blocked);
+  // NEVER while it is free, 0 when it has just been found free.
+  uint64_t transmitter_event_ns();
+  // The transmitter waits for the host's line to take a byte at all: the
+  // idle wait watches the line's descriptor for room.
+  bool waits_for_line_room() const { return !tx_known_free_ && host_full_; }
+  // The line has taken nothing for so long that its far end has stopped:
+  // what the program sends is dropped until it takes a byte again.
+  bool line_blocked() const { return blocked_; }
+  uint64_t bytes_dropped() const { return dropped_; }
 
  private:
-  bool line_takes_byte();
   uint8_t line_status();
+  bool holding_free();
+  bool host_takes_byte(uint64_t now);
+  uint64_t transmitter_due_ns() const;
+  void transmit(uint8_t byte);
   void push_output();
+  uint64_t char_ns() const;
 
   uint16_t base_ = 0;
   SerialBackend* line_ = nullptr;
@@ -66,10 +84,21 @@ class Uart {
   size_t head_ = 0, count_ = 0;
   uint8_t last_received_ = 0;
   bool line_may_hold_more_ = false;  // the FIFO was filled to the brim
-  // The line said it could take a byte and none was written since: only a
-  // write makes a line busy, so the status register need not ask it again.
-  bool line_known_free_ = false;
-  std::deque<uint8_t> tx_queue_;
+
+  // The transmitter (the rule is in uart.cpp).
+  uint64_t wire_free_ns_ = 0;  // when the modelled wire has sent every byte given it
+  // The holding register was found free and nothing was written since:
+  // only a write makes it busy, so the status register need not look again.
+  bool tx_known_free_ = false;
+  uint64_t tx_asked_ns_ = NEVER;       // the clock when it was last found busy
+  uint64_t host_retry_ns_ = 0;         // when to ask the host's queue again
+  uint64_t host_stuck_since_ns_ = NEVER;  // since when the host has sent nothing
+  long host_held_ = -1;                // what the host held when last asked
+  uint64_t host_backoff_ns_ = 0;       // the time between two askings
+  bool host_full_ = false;             // it took no byte at all when last asked
+  bool blocked_ = false;
+  uint64_t dropped_ = 0;
+  std::deque<uint8_t> tx_queue_;  // written while the holding register was full
 };
 
 // ---- Text screen -------------------------------------------------------------

@@ -1,6 +1,28 @@
 // The 8250 UART: registers over a serial backend, with a receive FIFO that
 // takes from the line only while it has room (the rest stays with the host)
-// and a small transmit queue that never drops a byte the line cannot take yet.
+// and a transmitter that keeps the wire's time.
+//
+// The transmitter's rule, whatever line is behind it. As on an 8250, a byte
+// written to the holding register moves on to the shift register as soon as
+// that is free and then takes one character time (10 bits at the programmed
+// rate) on the wire: THRE is set again once the holding register's byte has
+// moved on (at once into an idle transmitter, else when the byte before it
+// is out), TEMT once the last byte is out. The program is therefore never
+// more than one character ahead of the modelled wire. The host may be
+// slower than that model (a driver or adapter that falls behind, a network
+// port, a board that reads at its own pace): where the line tells how many
+// bytes it still holds, THRE also waits until it holds at most one, so the
+// program is never more than about one character ahead of the real wire
+// either, and a reply time-out never counts the program's own queued bytes.
+//
+// A line that sends nothing for half a second (and four character times)
+// while it holds the program's bytes has stopped at the far end (a board
+// halted in a debugger, a USB device that takes nothing): it counts as
+// blocked. THRE is then given at once and what the program writes is
+// dropped, as for a vanished device, until the line takes a byte again, so
+// the keys and leaving never wait for it.
+#include <climits>
+
 #include "platform/model/model.h"
 
 namespace pc::model {
@@ -8,7 +30,17 @@ namespace pc::model {
 namespace {
 constexpr uint8_t LCR_DLAB = 0x80;
 constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02;
+constexpr uint8_t LSR_DATA_READY = 0x01, LSR_THRE = 0x20, LSR_TEMT = 0x40;
 constexpr uint32_t DIVISOR_CLOCK = 115200;
+// The rate a line runs at before the program sets one.
+constexpr uint32_t UNSET_SPEED = 9600;
+// Bytes the host may hold when the holding register is given back: the
+// one the modelled shift register is sending.
+constexpr long HOST_MAY_HOLD = 1;
+constexpr uint64_t BLOCKED_AFTER_NS = 500'000'000;
+constexpr uint64_t BLOCKED_AFTER_CHARACTERS = 4;
+// A full line that cannot be watched for room is asked again this often.
+constexpr uint64_t FULL_LINE_RETRY_NS = 1'000'000;
 }  // namespace
 
 void Uart::reset(uint16_t base) {
@@ -16,10 +48,102 @@ void Uart::reset(uint16_t base) {
   base_ = base;
 }
 
-bool Uart::line_takes_byte() {
-  if (line_ == nullptr || line_known_free_) return true;
-  line_known_free_ = line_->can_write();
-  return line_known_free_;
+uint64_t Uart::char_ns() const { return character_ns(speed_ != 0 ? speed_ : UNSET_SPEED); }
+
+// THRE, asked with the clock as the machine last read it: the answer can
+// change only when that has moved on or a byte was written.
+bool Uart::holding_free() {
+  if (line_ == nullptr || tx_known_free_) return true;
+  uint64_t now = machine().clock_seen_ns;
+  if (now == tx_asked_ns_) return false;
+  tx_asked_ns_ = now;
+  if (now + char_ns() < wire_free_ns_) return false;  // a byte waits for the shift register
+  if (!blocked_ && !host_takes_byte(now)) return false;
+  tx_known_free_ = true;
+  return true;
+}
+
+// True when the host holds at most one byte of the program's; else notes
+// when to ask again and whether the line has been stuck long enough to
+// count as blocked.
+bool Uart::host_takes_byte(uint64_t now) {
+  uint64_t c = char_ns();
+  if (host_stuck_since_ns_ != NEVER &&
+      now - host_stuck_since_ns_ >= BLOCKED_AFTER_NS + BLOCKED_AFTER_CHARACTERS * c) {
+    blocked_ = true;
+    ++machine().events;
+    return true;
+  }
+  if (host_stuck_since_ns_ != NEVER && now < host_retry_ns_) return false;
+  host_full_ = !line_->can_write();
+  long held = host_full_ ? LONG_MAX : line_->output_queued();
+  if (held <= HOST_MAY_HOLD) {
+    host_stuck_since_ns_ = NEVER;
+    host_held_ = held;
+    return true;
+  }
+  if (host_stuck_since_ns_ == NEVER || held < host_held_) {
+    // It moves: asked again when it should have sent what it holds.
+    host_stuck_since_ns_ = now;
+    host_backoff_ns_ = held != LONG_MAX ? uint64_t(held - HOST_MAY_HOLD) * c : c;
+  } else {
+    host_backoff_ns_ *= 2;  // it does not: asked ever more rarely
+  }
+  host_held_ = held;
+  if (!host_full_) {
+    host_retry_ns_ = now + host_backoff_ns_;
+  } else {
+    // A line with a descriptor says itself when it has room (the idle wait
+    // watches it); one without is asked again soon.
+    host_retry_ns_ = line_->poll_fd() >= 0 ? 0 : now + FULL_LINE_RETRY_NS;
+  }
+  return false;
+}
+
+uint64_t Uart::transmitter_event_ns() {
+  if (line_ == nullptr || tx_known_free_) return NEVER;
+  // A moment that has come already is settled now, so that no wait is
+  // set for it: 0 when the transmitter has freed (the program may be
+  // spinning on it and must look again first).
+  uint64_t at = transmitter_due_ns();
+  if (at > machine().clock_seen_ns) return at;
+  if (holding_free()) return 0;
+  return transmitter_due_ns();
+}
+
+uint64_t Uart::transmitter_due_ns() const {
+  uint64_t c = char_ns();
+  uint64_t at = wire_free_ns_ > c ? wire_free_ns_ - c : 0;
+  if (host_stuck_since_ns_ == NEVER) return at;
+  uint64_t blocked_at = host_stuck_since_ns_ + BLOCKED_AFTER_NS + BLOCKED_AFTER_CHARACTERS * c;
+  uint64_t retry = host_retry_ns_ != 0 ? host_retry_ns_ : NEVER;
+  uint64_t host_at = retry < blocked_at ? retry : blocked_at;
+  return host_at > at ? host_at : at;
+}
+
+// Hands the byte to the line and starts its character time on the wire.
+void Uart::transmit(uint8_t byte) {
+  Machine& m = machine();
+  uint64_t now = m.clock_seen_ns;
+  tx_known_free_ = false;
+  tx_asked_ns_ = NEVER;
+  ++m.events;
+  if (blocked_) {
+    if (!line_->can_write() || line_->output_queued() > HOST_MAY_HOLD) {
+      ++dropped_;
+      tx_known_free_ = true;
+      return;
+    }
+    blocked_ = false;  // the far end reads again
+    host_stuck_since_ns_ = NEVER;
+  }
+  if (!line_->write(byte)) {
+    host_full_ = true;  // it said it could take one: asked again at the next look
+    tx_queue_.push_front(byte);
+    return;
+  }
+  uint64_t start = wire_free_ns_ > now ? wire_free_ns_ : now;
+  wire_free_ns_ = start + char_ns();
 }
 
 void Uart::push_output() {
@@ -27,11 +151,10 @@ void Uart::push_output() {
     tx_queue_.clear();
     return;
   }
-  while (!tx_queue_.empty() && line_->can_write()) {
-    line_known_free_ = false;
-    if (!line_->write(tx_queue_.front())) break;
+  while (!tx_queue_.empty() && holding_free()) {
+    uint8_t byte = tx_queue_.front();
     tx_queue_.pop_front();
-    ++machine().events;
+    transmit(byte);
   }
 }
 
@@ -73,8 +196,11 @@ bool Uart::service() {
 }
 
 uint8_t Uart::line_status() {
-  uint8_t lsr = count_ > 0 ? 0x01 : 0x00;
-  if (tx_queue_.empty() && line_takes_byte()) lsr |= 0x60;
+  uint8_t lsr = count_ > 0 ? LSR_DATA_READY : 0x00;
+  if (tx_queue_.empty() && holding_free()) {
+    lsr |= LSR_THRE;
+    if (line_ == nullptr || blocked_ || machine().clock_seen_ns >= wire_free_ns_) lsr |= LSR_TEMT;
+  }
   return lsr;
 }
 
@@ -126,9 +252,9 @@ void Uart::write(uint8_t offset, uint8_t value) {
         return;
       }
       if (line_ == nullptr) return;  // a silent line: the byte vanishes
-      if (tx_queue_.empty() && line_takes_byte()) {
-        line_known_free_ = false;
-        if (line_->write(value)) return;
+      if (tx_queue_.empty() && holding_free()) {
+        transmit(value);
+        return;
       }
       if (tx_queue_.size() < UART_TX_QUEUE_SIZE) tx_queue_.push_back(value);
       return;

@@ -269,7 +269,7 @@ void reset(const Config& config) {
     k.peers[i].index = com;
     k.peer_ends[i] = std::make_unique<PeerEnd>(com);
     if (config.com_base[i] != 0) {
-      k.links[i].reset(pc::make_link(k.peer_ends[i].get(), &k.clock));
+      k.links[i].reset(pc::make_link(k.peer_ends[i].get(), &k.clock, config.driver_buffer));
       pc::machine_set_serial(com, config.com_base[i], k.links[i].get());
     }
   }
@@ -350,7 +350,7 @@ void attach_peer(int com, pc::LinkPeer* far_end) {
                                                                               : com == 2 ? 0x2F8
                                                                               : com == 3 ? 0x3E8
                                                                                          : 0x2E8);
-  std::unique_ptr<pc::SerialBackend> link(pc::make_link(far_end, &k.clock));
+  std::unique_ptr<pc::SerialBackend> link(pc::make_link(far_end, &k.clock, k.config.driver_buffer));
   pc::machine_set_serial(com, base, link.get());
   k.links[i] = std::move(link);
 }

@@ -41,6 +41,10 @@ struct Config {
   int rows = 25;
   int columns = 80;
   uint32_t start_tick = 0;  // the BIOS tick count at the start
+  // Bytes the host side of each link keeps for the wire beyond the UART's
+  // holding register, as an adapter's driver does (0: none). The far end
+  // still takes them one character time after another.
+  size_t driver_buffer = 0;
 };
 
 // A fresh machine; the previous one is gone.
