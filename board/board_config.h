@@ -40,6 +40,10 @@ struct BoardConfig {
   // The flash utilities' greeting arrives garbled (every third character
   // with bit 7 set), as from a line at the wrong speed.
   bool corrupt_greeting = false;
+
+  // Every answer goes out this long after the byte it answers has arrived
+  // (a slow board, a busy monitor); 0: at once.
+  uint64_t reply_delay_ns = 0;
 };
 
 }  // namespace board

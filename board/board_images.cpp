@@ -29,10 +29,10 @@ void append_text(Bytes& out, const std::string& text) {
 
 }  // namespace
 
-Bytes monitor_image() {
+Bytes monitor_image(size_t code_size) {
   Bytes image;
   append_text(image, "TARVIK SIM MONITOR 1.0");
-  append_code(image, 1000, 0x4D4F4E);
+  append_code(image, code_size, 0x4D4F4E);
   return image;
 }
 

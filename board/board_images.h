@@ -45,8 +45,9 @@ constexpr uint8_t UTILITIES_VERSION = 1;
 constexpr char DEFAULT_GREETING[] = "TARVIK SIM FLASH UTILITIES 1.0";
 constexpr char DEFAULT_PROMPT[] = "> ";
 
-// The monitor program that the BOOT stream carries.
-Bytes monitor_image();
+// The monitor program that the BOOT stream carries, with code_size bytes of
+// code after its name.
+Bytes monitor_image(size_t code_size = 1000);
 // A monitor image framed as the bootstrap loader takes it.
 Bytes boot_stream(const Bytes& monitor);
 inline Bytes boot_stream() { return boot_stream(monitor_image()); }

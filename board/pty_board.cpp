@@ -92,6 +92,8 @@ void PtyBoard::connect(bool connected) {
   connected_ = connected;
   if (!connected) {
     pending_output_ = -1;
+    incoming_ = -1;
+    receiver_idle_ = true;
   }
   board_.on_line(speed_, connected, true);
   if (!connected) board_.reset();
@@ -100,31 +102,65 @@ void PtyBoard::connect(bool connected) {
 // The other side counts as there from its first byte on (a pty cannot tell
 // an idle open slave from one never opened) until a read reports the
 // hang-up of its last close.
-void PtyBoard::read_input(uint64_t now) {
-  char buffer[4096];
+bool PtyBoard::take_from_pty(char* buffer, size_t max, size_t* got) {
   for (;;) {
-    ssize_t n = read(master_, buffer, sizeof buffer);
+    ssize_t n = read(master_, buffer, max);
     if (n > 0) {
       hung_up_ = false;
       if (!connected_) connect(true);
-      if (options_.log) {
-        std::fwrite(buffer, 1, size_t(n), options_.log);
-        std::fflush(options_.log);
-      }
-      // Taken as they come: the pace of the bytes towards the board is the
-      // sender's business; a board that took them slower than they were
-      // written would answer late.
-      for (ssize_t i = 0; i < n; i++) board_.on_byte(uint8_t(buffer[i]), now);
-      continue;
+      *got = size_t(n);
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       hung_up_ = false;
-      return;
+      return false;
     }
     hung_up_ = true;  // EIO: the last holder of the slave has closed it
     connect(false);
-    return;
+    return false;
+  }
+}
+
+void PtyBoard::deliver(const char* bytes, size_t count, uint64_t at) {
+  if (options_.log) {
+    std::fwrite(bytes, 1, count, options_.log);
+    std::fflush(options_.log);
+  }
+  for (size_t i = 0; i < count; i++) board_.on_byte(uint8_t(bytes[i]), at);
+}
+
+void PtyBoard::read_input(uint64_t now) {
+  if (options_.line_rate) return read_at_line_rate(now);
+  char buffer[4096];
+  size_t got = 0;
+  // Taken as they come: the pace of the bytes towards the board is the
+  // sender's business.
+  while (take_from_pty(buffer, sizeof buffer, &got)) deliver(buffer, got, now);
+}
+
+// One byte at a time, each a character time after the one before, or after
+// it was written when the receiver was idle (the moment the board next
+// looks: it looks at once when a byte comes). Bytes that waited while the
+// board was late are taken in a row at the times the wire would have had.
+void PtyBoard::read_at_line_rate(uint64_t now) {
+  for (;;) {
+    if (incoming_ >= 0) {
+      if (now < incoming_end_ns_) return;
+      char byte = char(incoming_);
+      incoming_ = -1;
+      deliver(&byte, 1, incoming_end_ns_);
+    }
+    char byte = 0;
+    size_t got = 0;
+    if (!take_from_pty(&byte, 1, &got)) {
+      receiver_idle_ = true;
+      return;
+    }
+    uint64_t start = receiver_idle_ && now > incoming_end_ns_ ? now : incoming_end_ns_;
+    receiver_idle_ = false;
+    incoming_ = uint8_t(byte);
+    incoming_end_ns_ = start + character_ns();
   }
 }
 
@@ -156,9 +192,12 @@ void PtyBoard::wait(uint64_t now) {
     ppoll(nullptr, 0, &pause, wait_mask_);
     return;
   }
-  uint64_t deadline = ~uint64_t(0);
-  if (output_due_) deadline = next_output_ns_;
-  pollfd fd{master_, short(POLLIN | (pending_output_ >= 0 ? POLLOUT : 0)), 0};
+  uint64_t deadline = board_.next_event_ns();  // a reply held back
+  if (output_due_ && next_output_ns_ < deadline) deadline = next_output_ns_;
+  bool receiving = incoming_ >= 0;  // the pty is read again when this byte is in
+  if (receiving && incoming_end_ns_ < deadline) deadline = incoming_end_ns_;
+  short events = short((receiving ? 0 : POLLIN) | (pending_output_ >= 0 ? POLLOUT : 0));
+  pollfd fd{master_, events, 0};
   timespec timeout{0, 0};
   timespec* limit = nullptr;
   if (deadline != ~uint64_t(0)) {

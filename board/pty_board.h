@@ -1,7 +1,9 @@
 // Runs a simulated board on a pseudo-terminal at real time: its bytes go
 // out one character time (10 bits at the speed the slave's termios holds)
-// after another, or as fast as the pty takes them when unpaced; what the
-// other side writes reaches the board at once.
+// after another, or as fast as the pty takes them when unpaced. What the
+// other side writes reaches the board at once, or, at the line rate, one
+// byte per character time while the rest waits in the pty, as it waits in
+// an adapter's driver in front of a real wire.
 // When the program on the slave side closes it, the board resets (as a
 // board that resets on DTR) and waits for the next open.
 #ifndef TARVIK_BOARD_PTY_BOARD_H
@@ -17,6 +19,7 @@ namespace board {
 
 struct PtyOptions {
   bool pace = true;
+  bool line_rate = false;  // take the other side's bytes at the line rate
   std::FILE* log = nullptr;  // every byte received, as it came
 };
 
@@ -36,6 +39,11 @@ class PtyBoard {
 
  private:
   void read_input(uint64_t now);
+  void read_at_line_rate(uint64_t now);
+  // Reads what the pty holds; false when it holds nothing now (or the
+  // other side has closed it).
+  bool take_from_pty(char* buffer, size_t max, size_t* got);
+  void deliver(const char* bytes, size_t count, uint64_t at);
   void send_output(uint64_t now);
   void check_speed();
   void connect(bool connected);
@@ -52,6 +60,11 @@ class PtyBoard {
   uint32_t speed_ = 9600;
   int pending_output_ = -1;       // a byte the pty could not take yet
   uint64_t next_output_ns_ = 0;   // when the next byte may go out
+  // The board's receiver at the line rate: the byte on its wire and when
+  // its character time ends; idle when the pty was found empty.
+  int incoming_ = -1;
+  uint64_t incoming_end_ns_ = 0;
+  bool receiver_idle_ = true;
 };
 
 }  // namespace board

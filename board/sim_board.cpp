@@ -44,6 +44,7 @@ struct SimBoard::State {
   long long received = 0;  // since the last reset
   long long sent = 0;
   bool silenced = false;
+  uint64_t reply_at_ns = 0;  // what the last byte received made the board say waits until then
   uint32_t speed = 0;
   bool dtr = false;
   // Memory the monitor wrote and the state file does not hold yet. A load
@@ -131,21 +132,27 @@ void SimBoard::on_byte(uint8_t byte, uint64_t now_ns) {
     s.out.clear();
   }
   if (s.silenced) return;
+  size_t before = s.out.size();
   switch (s.stage) {
     case Stage::bootstrap:
-      return s.take_in_bootstrap(byte);
+      s.take_in_bootstrap(byte);
+      break;
     case Stage::monitor:
-      return s.take_in_monitor(byte, now_ns);
+      s.take_in_monitor(byte, now_ns);
+      break;
     case Stage::utilities:
-      return s.take_in_utilities(byte);
+      s.take_in_utilities(byte);
+      break;
     case Stage::halted:
-      return;
+      break;
   }
+  if (s.config.reply_delay_ns != 0 && before == 0 && !s.out.empty()) s.reply_at_ns = now_ns + s.config.reply_delay_ns;
 }
 
-bool SimBoard::next_byte(uint8_t* byte, uint64_t) {
+bool SimBoard::next_byte(uint8_t* byte, uint64_t now_ns) {
   State& s = *state_;
-  if (s.silenced) return false;
+  if (s.silenced || now_ns < s.reply_at_ns) return false;
+  s.reply_at_ns = 0;  // its time has come
   if (s.config.silent_after_sent >= 0 && s.sent >= s.config.silent_after_sent) return false;
   if (s.stage == Stage::utilities) {
     if (s.held) return false;
@@ -157,8 +164,12 @@ bool SimBoard::next_byte(uint8_t* byte, uint64_t) {
   return true;
 }
 
-// The board speaks only in answer to what it receives.
-uint64_t SimBoard::next_event_ns() { return pc::NEVER; }
+// The board speaks only in answer to what it receives, and a late answer
+// when its time has come.
+uint64_t SimBoard::next_event_ns() {
+  const State& s = *state_;
+  return !s.out.empty() && s.reply_at_ns != 0 ? s.reply_at_ns : pc::NEVER;
+}
 
 void SimBoard::on_line(uint32_t bits_per_second, bool dtr, bool) {
   State& s = *state_;

@@ -31,6 +31,8 @@ const char USAGE[] =
     "  --silent-after-sent N  say nothing after N bytes sent\n"
     "  --corrupt-greeting   garble the flash utilities' greeting\n"
     "  --no-pace            do not pace the bytes at the line speed\n"
+    "  --line-rate          take the other side's bytes at the line speed too\n"
+    "  --reply-delay MS     answer every byte MS milliseconds late\n"
     "  --log FILE           write every byte received to FILE\n"
     "  --path-file FILE     write the slave's path to FILE too\n";
 
@@ -55,6 +57,7 @@ bool parse_range(const char* text, board::AddressRange* range) {
 struct Options {
   board::BoardConfig config;
   bool pace = true;
+  bool line_rate = false;
   std::string log_path;
   std::string path_file;
 };
@@ -81,6 +84,11 @@ bool parse_options(int argc, char** argv, Options* options) {
       config.corrupt_greeting = true;
     } else if (option == "--no-pace") {
       options->pace = false;
+    } else if (option == "--line-rate") {
+      options->line_rate = true;
+    } else if (option == "--reply-delay" && value(&text) && parse_long(text, &number) && number >= 0 &&
+               number <= 60000) {
+      config.reply_delay_ns = uint64_t(number) * 1'000'000;
     } else if (option == "--id" && value(&text) && parse_long(text, &number) && number >= -1 && number <= 255) {
       config.id_byte = int(number);
     } else if (option == "--state" && value(&text)) {
@@ -135,6 +143,7 @@ int main(int argc, char** argv) {
 
   board::PtyOptions pty_options;
   pty_options.pace = options.pace;
+  pty_options.line_rate = options.line_rate;
   if (!options.log_path.empty()) {
     pty_options.log = std::fopen(options.log_path.c_str(), "wb");
     if (!pty_options.log) {
