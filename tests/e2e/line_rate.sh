@@ -4,7 +4,8 @@
 # the nine rates side by side: the boot, the FLASH load, an echo-paced send
 # and the second start that finds the utilities loaded. Small files at the
 # slow rates, a BOOT of about 1200 bytes from 9600 up; and a load with the
-# board answering every packet 50 ms late.
+# board answering every packet 50 ms late. At 9600 the wire trace
+# (TARVIK_TRACE) must show the BOOT stream going out at the line rate.
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
@@ -31,8 +32,10 @@ def board_folder(name, monitor_bytes, flash_bytes):
     return folder
 
 
-def session(folder, rate, script, pty, seconds):
+def session(folder, rate, script, pty, seconds, trace=None):
     env = dict(os.environ, TARVIK_COM1=pty)
+    if trace:
+        env["TARVIK_TRACE"] = trace
     env.pop("TARVIK", None)
     program = started(subprocess.Popen([os.path.join(folder, "tarvik"), "BR(%d)" % rate, "S(%s)" % script],
                                        cwd=folder, env=env, stdin=subprocess.DEVNULL,
@@ -48,6 +51,28 @@ def session(folder, rate, script, pty, seconds):
 results = []
 
 
+def trace_problems(path, rate):
+    """The BOOT stream in the trace: full lines of 16 bytes, each 16
+    character times after the one before, from the wake-up's answer to the
+    greeting's."""
+    lines = open(path).read().splitlines()
+    times = []
+    for line in lines:
+        fields = line.split()
+        if fields[2] == "<-" and fields[3] == "AA":
+            break
+        if fields[2] == "->" and len(fields) >= 3 + 16 + 1 and times is not None:
+            times.append(float(fields[0]))
+    if len(times) < 60:
+        return ["the trace holds %d lines of the BOOT stream" % len(times)]
+    burst_ms = 16 * 10 * 1000.0 / rate
+    steps = [b - a for a, b in zip(times, times[1:])]
+    wrong = [s for s in steps if not 0.7 * burst_ms < s < 1.5 * burst_ms]
+    if len(wrong) > len(steps) // 10:
+        return ["the trace's BOOT lines are not %.1f ms apart: %s" % (burst_ms, wrong[:10])]
+    return []
+
+
 def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=120):
     folder = board_folder(name, monitor_bytes, flash_bytes)
     path_file = os.path.join(folder, "path")
@@ -58,7 +83,8 @@ def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=1
         results.append((name, False, "the board has no pty"))
         return
     pty = open(path_file).read().strip()
-    first = session(folder, rate, "first.scr", pty, seconds)
+    trace = os.path.join(folder, "trace") if rate == 9600 else None
+    first = session(folder, rate, "first.scr", pty, seconds, trace)
     second = session(folder, rate, "second.scr", pty, seconds)
     board.terminate()
     board.wait()
@@ -75,6 +101,8 @@ def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=1
         problems.append("the second start loaded again")
     if "FLASH: 1 LINES" not in second:
         problems.append("the second start did not reach the utilities")
+    if trace:
+        problems += trace_problems(trace, rate)
     results.append((name, not problems, "; ".join(problems) + "\n--- first:\n" + first + "\n--- second:\n" + second))
 
 
@@ -84,9 +112,9 @@ for rate in (300, 600, 1200):
 for rate in (2400, 4800):
     jobs.append(("%d baud" % rate, rate, 200, 400))
 for rate in (9600, 19200, 38400, 57600):
-    jobs.append(("%d baud, a 1200-byte BOOT" % rate, rate, 1100, 6000))
+    jobs.append(("%d baud, a 1200-byte BOOT" % rate, rate, 1160, 6000))
 threads = [threading.Thread(target=one_rate, args=job) for job in jobs]
-threads.append(threading.Thread(target=one_rate, args=("57600 baud, every answer 50 ms late", 57600, 1100, 6000,
+threads.append(threading.Thread(target=one_rate, args=("57600 baud, every answer 50 ms late", 57600, 1160, 6000,
                                                        ["--reply-delay", "50"])))
 for t in threads:
     t.start()

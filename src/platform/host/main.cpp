@@ -15,6 +15,7 @@
 #include "platform/host/curses_display.h"
 #include "platform/host/host_config.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/line_trace.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
@@ -228,6 +229,24 @@ class ProgramHost : public host::PosixHost {
 };
 ProgramHost program_host;
 
+// The line as the UART sees it: with TARVIK_TRACE set, behind a trace of
+// every byte that crosses it (all ports into the one file).
+std::FILE* trace_file = nullptr;
+uint64_t trace_start_ns = 0;
+
+pc::SerialBackend* traced(int com, pc::SerialBackend* line) {
+  const char* path = std::getenv("TARVIK_TRACE");
+  if (path == nullptr || *path == '\0') return line;
+  if (trace_file == nullptr) {
+    trace_file = std::fopen(path, "w");
+    if (trace_file == nullptr) {
+      board_notes[com - 1] = std::string("trace ") + path + ": " + std::strerror(errno);
+      return line;
+    }
+  }
+  return new host::LineTrace(com, line, trace_file, trace_start_ns);
+}
+
 void attach_board(int com) {
   board::BoardConfig config;
   config.state_file = host::sim_state_path(com, host_env);
@@ -238,7 +257,7 @@ void attach_board(int com) {
     board_notes[com - 1] = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
                            sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, &host_clock));
-  pc::machine_set_serial(com, host::COM_BASES[com - 1], lines[com - 1]);
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, lines[com - 1]));
 }
 
 // The earlier port that already has the device at path, or 0.
@@ -272,7 +291,7 @@ void attach_device(int com, const std::string& path) {
   device->set_change_handler(line_changed);
   devices[com - 1] = device;
   lines[com - 1] = device;
-  pc::machine_set_serial(com, host::COM_BASES[com - 1], device);
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, device));
 }
 
 // Standard input, output and error closed by whoever started the program
@@ -306,13 +325,14 @@ void attach_network(int com, const std::string& text) {
   line->connect_first(&reason);
   net_lines[com - 1] = line;
   lines[com - 1] = line;
-  pc::machine_set_serial(com, host::COM_BASES[com - 1], line);
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, line));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   open_standard_descriptors();
+  trace_start_ns = host::monotonic_ns();
   pc::MachineConfig config;
   config.ticks_since_midnight = true;
   pc::machine_reset(config);
