@@ -107,6 +107,7 @@ std::string status_text(int width) {
   } else {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
+  if (pc::machine_line_blocked(com)) parts.flags.push_back("BLOCKED: the board takes nothing, bytes dropped");
   if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
   if (uint32_t lost = pc::machine_file_lost(program.capture)) {
     parts.flags.push_back("CAPTURE FAILING: " + std::to_string(lost) + " bytes lost");

@@ -418,6 +418,12 @@ ScreenView machine_screen() {
                     s.cursor_column, s.cursor_start, s.cursor_end, s.version};
 }
 
+bool machine_line_blocked(int com) {
+  if (com < 1 || com > 4) return false;
+  Uart* uart = uart_at(the_machine.com_table[size_t(com - 1)]);
+  return uart != nullptr && uart->line_blocked();
+}
+
 size_t machine_uart_pending(int com) {
   if (com < 1 || com > 4) return 0;
   Uart* uart = uart_at(the_machine.com_table[size_t(com - 1)]);

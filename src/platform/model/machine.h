@@ -70,6 +70,9 @@ SerialBackend* make_link(LinkPeer* peer, ClockBackend* clock, size_t driver_buff
 
 // The device state the UART of COMn holds (tests and the status line).
 size_t machine_uart_pending(int com);
+// The line of COMn has taken nothing for so long that its far end has
+// stopped: what the program sends is dropped until it takes a byte again.
+bool machine_line_blocked(int com);
 
 // Bytes a program's file lost (a full disk): taken for the file, never in
 // it. For a file open now (0 when none were lost), and for each file closed
