@@ -5,9 +5,10 @@
 #     start-up over the terminal over the loader over the console and the
 #     serial line (neither of which includes the other), all over the
 #     shared types and state (src/shared);
-#   - the modelled PC (src/platform/model) includes no host header: only the
-#     platform interface, its own headers, the standard C library and the
-#     parts of the C++ library that compute and never reach the host.
+#   - the modelled PC (src/platform/model) and its run policy
+#     (src/platform/run) include no host header: only the platform
+#     interface, their own headers, the standard C library and the parts of
+#     the C++ library that compute and never reach the host.
 # The model does not link the simulated board: it is no library of its.
 cmake_policy(VERSION 3.20)
 set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
@@ -62,7 +63,12 @@ endforeach()
 file(GLOB sources ${SOURCE_DIR}/src/platform/model/*.cpp ${SOURCE_DIR}/src/platform/model/*.h)
 foreach(source IN LISTS sources)
   check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
-             "^platform/(platform\\.h|model/[a-z_]+\\.h)$")
+             "^platform/(platform\\.h|model/[a-z_]+\\.h|run/run_policy\\.h)$")
+endforeach()
+file(GLOB sources ${SOURCE_DIR}/src/platform/run/*.cpp ${SOURCE_DIR}/src/platform/run/*.h)
+foreach(source IN LISTS sources)
+  check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
+             "^platform/(platform\\.h|model/[a-z_]+\\.h|run/[a-z_]+\\.h)$")
 endforeach()
 
 if(failures)

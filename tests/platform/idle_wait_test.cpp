@@ -10,6 +10,7 @@
 #include "platform/model/backends.h"
 #include "platform/model/machine.h"
 #include "platform/platform.h"
+#include "platform/run/cadence.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ TEST(IdleWait, AByteThatArrivesWhileTheScreenIsShownEndsTheWaitAtOnce) {
   OneByte peer;
   pc::machine_reset(pc::MachineConfig());
   pc::machine_set_clock(&clock);
+  pc::run::Cadence cadence(&clock);
+  pc::machine_set_run_policy(&cadence);
   pc::machine_set_display(&display);
   std::unique_ptr<pc::SerialBackend> link(pc::make_link(&peer, &clock));
   pc::machine_set_serial(1, 0x3F8, link.get());

@@ -12,6 +12,7 @@
 #include "platform/model/machine.h"
 #include "platform/model/model.h"
 #include "platform/platform.h"
+#include "platform/run/cadence.h"
 #include "platform/testkit/pc_test.h"
 
 namespace {
@@ -131,6 +132,7 @@ class SlowLineTest : public ::testing::Test {
   void SetUp() override {
     pc::machine_reset(pc::MachineConfig());
     pc::machine_set_clock(&clock);
+    pc::machine_set_run_policy(&cadence);
     pc::machine_set_serial(1, COM1, &line);
     program_divisor(12);  // 9600
   }
@@ -138,6 +140,7 @@ class SlowLineTest : public ::testing::Test {
   pc::model::Uart& uart() { return *pc::model::uart_at(COM1); }
 
   CountingClock clock;
+  pc::run::Cadence cadence{&clock};
   QueuedLine line{clock};
   const uint64_t c = pc::character_ns(9600);
 };

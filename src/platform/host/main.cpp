@@ -24,6 +24,7 @@
 #include "platform/host/terminal_keys.h"
 #include "platform/host/tty_serial.h"
 #include "platform/model/machine.h"
+#include "platform/run/cadence.h"
 #include "sim_board.h"
 #include "startup/startup.h"
 #include "startup/status.h"
@@ -31,6 +32,7 @@
 namespace {
 
 host::MonotonicClock host_clock;
+pc::run::Cadence cadence(&host_clock);
 host::CursesDisplay* curses = nullptr;
 host::PlainLog* plain_log = nullptr;
 host::TerminalKeys* keys = nullptr;
@@ -345,6 +347,7 @@ int main(int argc, char** argv) {
   host_clock.set_after_wait(after_wait);
   host_clock.set_before_wait(before_wait);
   pc::machine_set_clock(&host_clock);
+  pc::machine_set_run_policy(&cadence);
 
   host::PortPlan plan = host::plan_ports(host_env);
   board_by_default = plan.board_by_default;

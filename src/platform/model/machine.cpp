@@ -1,11 +1,9 @@
-// Assembling the modelled PC and the heart of its cooperative time: every
-// platform call services the devices, delivers what is due (breaks, exit
-// requests, interrupts) and, when the program only polls with nothing new,
-// waits in the clock until something can happen.
+// Assembling the modelled PC and the full turn of a platform call: the run
+// policy's turn (run/run_policy.h), then what is due on the PC itself
+// (breaks, exit requests, interrupts).
 #include <csignal>
 
 #include <new>
-#include <vector>
 
 #include "platform/model/model.h"
 
@@ -20,28 +18,7 @@ volatile std::sig_atomic_t exit_requested = 0;
 
 constexpr uint16_t STANDARD_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint8_t BREAK_VECTOR = 0x23;
-
-constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
-// The least time between two showings when the program goes idle: a flood
-// whose source waits for XON leaves the program idle for a moment a
-// thousand times a second, and showing the whole screen each time cost
-// more than drawing what came. A screen drawn sooner is shown when the
-// interval is up, if the program is still idle then.
-constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
-
-// Calls between two looks at the clock, and the time that must pass before
-// the lines and keys are serviced again while the program is busy. A
-// received byte costs the program about fifteen calls, so the clock is read
-// about once in sixteen bytes. While the program is busy the lines are read
-// about once a millisecond, in large batches (each read of a pty or tty
-// costs the kernel a few microseconds, whatever it returns; read every
-// 50 us under a flood they took a third of the program's time), and at once
-// when the program has emptied a receive FIFO that the line filled. The
-// FIFO holds far more than a millisecond of the fastest line, and keys wait
-// at most that long while output is drawn. A program that polls with
-// nothing new is serviced at once by the idle wait.
-constexpr uint32_t SERVICE_CHECK_CALLS = 256;
-constexpr uint64_t SERVICE_GRAIN_NS = 1'000'000;
+constexpr uint32_t NO_POLICY_FAST_CALLS = 255;
 
 // 1193182 / 65536 ticks a second: ticks = ns * 596591 / (32768 * 10^9).
 constexpr uint64_t TICK_NUMERATOR = 596591;
@@ -144,97 +121,18 @@ void leave_lines_with_xoff() {
   }
 }
 
-uint64_t next_tick_ns() {
-  Machine& m = machine();
-  uint64_t now = now_ns() - m.clock_base_ns;
-  return tick_time_ns(elapsed_ticks(now) + 1);
-}
-
-// Moves what the lines have into the UARTs; true when a byte moved.
-bool take_from_lines() {
-  bool moved = false;
-  for (Uart& uart : machine().uarts) moved = uart.service() || moved;
-  return moved;
-}
-
-void idle_wait() {
-  Machine& m = machine();
-  uint64_t deadline = NEVER;
-  if (m.display != nullptr && m.screen.version != m.presented_version) {
-    uint64_t due = m.last_present_ns + IDLE_PRESENT_GAP_NS;
-    if (m.clock == nullptr || !m.presented_once || now_ns() >= due) {
-      present_screen();
-    } else {
-      deadline = due;
-    }
-  }
-  if (m.clock == nullptr) return;
-  std::vector<int> read_fds, write_fds;
-  for (Uart& uart : m.uarts) {
-    SerialBackend* line = uart.line();
-    if (line == nullptr) continue;
-    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
-    if (fd >= 0 && uart.fifo_has_room()) read_fds.push_back(fd);
-    uint64_t next = line->next_event_ns();
-    if (next < deadline) deadline = next;
-  }
-  if (m.keys != nullptr) {
-    bool room = m.keyboard.count < KEY_BUFFER_SIZE;
-    if (room && m.keys->poll_fd() >= 0) read_fds.push_back(m.keys->poll_fd());
-    uint64_t next = m.keys->next_event_ns();
-    if (next < deadline) deadline = next;
-  }
-  if (m.display != nullptr && m.display->poll_fd() >= 0) read_fds.push_back(m.display->poll_fd());
-  if (m.ticks_read_in_spell) {
-    uint64_t next = next_tick_ns();
-    if (next < deadline) deadline = next;
-  }
-  // Asking a line for its next event plays it up to now: a byte that has
-  // just finished arriving is taken now instead of being left for a wait
-  // that nothing would end before the deadline (the next tick, or never).
-  if (take_from_lines()) return;
-  // After the lines were served, which may have tried a queued byte: the
-  // transmitter frees at the end of a character time (a program that sends
-  // sleeps until then), when the host's queue should have drained, or when
-  // a full line has room (its descriptor says so).
-  for (Uart& uart : m.uarts) {
-    SerialBackend* line = uart.line();
-    if (line == nullptr) continue;
-    uint64_t next = uart.transmitter_event_ns();
-    if (next == 0) return;  // free now: the program looks before anything waits
-    if (next < deadline) deadline = next;
-    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
-    if (fd >= 0 && uart.waits_for_line_room()) write_fds.push_back(fd);
-  }
-  m.clock->wait(read_fds.data(), read_fds.size(), write_fds.data(), write_fds.size(), deadline);
-}
-
-void start_quiet_spell() {
-  Machine& m = machine();
-  m.quiet_device_polls = 0;
-  m.quiet_other_polls = 0;
-  m.ticks_read_in_spell = false;
-}
-
-// At every full turn: the clock is read, and the devices are serviced when
-// it has moved on by the grain since they last were.
-bool service_due() {
-  Machine& m = machine();
-  uint64_t now = now_ns();
-  m.clock_seen_ns = now;
-  if (!m.service_forced && now - m.last_service_ns < SERVICE_GRAIN_NS) return false;
-  m.service_forced = false;
-  m.last_service_ns = now;
-  m.keys_due = true;
-  return true;
-}
-
 }  // namespace
 
 
 void devices_changed() {
-  the_machine.service_forced = true;
+  if (the_machine.policy != nullptr) the_machine.policy->devices_changed();
   the_machine.fast_calls = 0;
+}
+
+uint64_t next_tick_ns() {
+  Machine& m = the_machine;
+  uint64_t now = now_ns() - m.clock_base_ns;
+  return tick_time_ns(elapsed_ticks(now) + 1);
 }
 
 void update_irq_lines() {
@@ -265,12 +163,7 @@ void pull_keys() {
 }
 
 void present_screen() {
-  Machine& m = the_machine;
-  if (m.display == nullptr || m.screen.version == m.presented_version) return;
-  m.presented_version = m.screen.version;
-  m.last_present_ns = now_ns();
-  m.presented_once = true;
-  m.display->present(machine_screen());
+  if (the_machine.policy != nullptr) the_machine.policy->present_now();
 }
 
 uint64_t tick_time_ns(uint64_t ticks) {
@@ -302,35 +195,25 @@ uint32_t tick_count_seen() {
 
 void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hook; }
 
-// The rare turns of a platform call, kept out of its common path.
-[[gnu::noinline]] void wait_while_quiet() {
-  idle_wait();
-  // A fresh spell: the tick boundary wakes the machine again only if the
-  // program still reads the ticks after this wait.
-  start_quiet_spell();
-  service_devices();
-  pull_keys();
-}
-
-void present_if_due() {
-  Machine& m = the_machine;
-  if (m.display == nullptr || m.screen.version == m.presented_version) return;
-  if (m.clock_seen_ns - m.last_present_ns >= PRESENT_INTERVAL_NS) present_screen();
-}
-
 void enter_full() {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
-  if (service_due()) {
-    for (Uart& uart : m.uarts) uart.service();  // the clock was read just now
+  CallNotes calls = m.calls;
+  m.calls = CallNotes();
+  uint32_t fast_calls = NO_POLICY_FAST_CALLS;
+  if (m.policy != nullptr) {
+    fast_calls = m.policy->turn(calls);
+  } else {
+    // A bare machine (benchmarks of the screen alone) looks at its lines and
+    // keys at every full turn and never waits.
+    service_devices();
+    m.keys_due = true;
   }
-  if (take_batch(m)) wait_while_quiet();
-  present_if_due();
   if (exit_requested || break_requested) deliver_break_and_exit();
   if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();
-  // A hook sees every call; an interrupt still deliverable (a handler that
-  // left bytes) comes at the next call.
-  m.fast_calls = m.call_hook != nullptr ? 0 : std::sig_atomic_t(SERVICE_CHECK_CALLS - 1);
+  // An interrupt still deliverable (a handler that left bytes) comes at the
+  // next call.
+  m.fast_calls = std::sig_atomic_t(fast_calls);
   interrupts_changed();
 }
 
@@ -361,8 +244,13 @@ void machine_set_clock(ClockBackend* clock) {
   the_machine.clock = clock;
   the_machine.clock_base_ns = clock != nullptr ? clock->now_ns() : 0;
   the_machine.clock_seen_ns = the_machine.clock_base_ns;
-  the_machine.service_forced = true;
-  the_machine.last_present_ns = the_machine.clock_base_ns;
+  devices_changed();
+}
+
+void machine_set_run_policy(RunPolicy* policy) {
+  the_machine.policy = policy;
+  if (policy != nullptr) policy->start();
+  devices_changed();
 }
 
 void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
@@ -390,10 +278,7 @@ void machine_set_host(HostBackend* host) {
   if (host != nullptr && the_machine.config.ticks_since_midnight)
     the_machine.start_tick = ticks_of_day(host->local_seconds_since_midnight());
 }
-void machine_set_call_hook(CallHook hook) {
-  the_machine.call_hook = hook;
-  the_machine.fast_calls = 0;
-}
+void machine_set_call_hook(CallHook hook) { the_machine.call_hook = hook; }
 
 void machine_raise_break() {
   break_requested = 1;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "platform/model/backends.h"
+#include "platform/run/run_policy.h"
 
 struct DosFile;
 
@@ -40,8 +41,13 @@ void machine_set_keys(KeyBackend* keys);
 // once.
 void machine_set_host(HostBackend* host);
 
-// Called at the start of every platform call (tests check stop conditions
-// and time limits there).
+// When the devices are serviced, when the process waits and when the screen
+// is shown (run/run_policy.h). Set after the clock.
+void machine_set_run_policy(RunPolicy* policy);
+
+// Called at the full turn of a platform call, every few hundred calls and
+// whenever something is due (tests check stop conditions and time limits
+// there).
 typedef void (*CallHook)();
 void machine_set_call_hook(CallHook hook);
 

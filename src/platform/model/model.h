@@ -13,6 +13,7 @@
 #include "platform/model/backends.h"
 #include "platform/model/machine.h"
 #include "platform/platform.h"
+#include "platform/run/run_policy.h"
 
 namespace pc::model {
 
@@ -147,6 +148,7 @@ struct Machine {
   DisplayBackend* display = nullptr;
   KeyBackend* keys = nullptr;
   HostBackend* host = nullptr;
+  RunPolicy* policy = nullptr;
   CallHook call_hook = nullptr;
   PortWriteHook port_write_hook = nullptr;
 
@@ -169,34 +171,20 @@ struct Machine {
   uint64_t clock_base_ns = 0;
   uint32_t start_tick = 0;
 
-  // Idle detection: polls that found nothing new since the last change.
-  uint64_t events = 0;           // grows with every change the program could see
-  uint64_t events_at_poll = 0;
+  // Every change the program could see counts here: the run policy's idle
+  // detection compares it between its turns.
+  uint64_t events = 0;
   uint32_t last_tick_read = 0;
-  int quiet_device_polls = 0;
-  int quiet_other_polls = 0;
-  bool ticks_read_in_spell = false;
-  // The calls since the last full turn (see note_in_batch).
-  bool batch_busy = false;
-  bool batch_ticks = false;
-  int batch_device_polls = 0;
-  int batch_other_polls = 0;
-  uint64_t presented_version = 0;
-  uint64_t last_present_ns = 0;
-  bool presented_once = false;  // the first showing is never put off
+  // The calls since the last full turn (see note_call).
+  CallNotes calls;
 
-  // Device service: the lines and the keys are looked at again only once the
-  // clock has moved on, and the clock is read only every few calls, so a
-  // burst of calls (drawing a received byte) costs no host I/O.
-  // Calls left before a platform call takes the full turn again (the
-  // clock, the devices, the display, breaks and interrupts); 0 sends the
-  // next call there. Anything that needs the full turn sooner (a call
-  // hook, an interrupt that became deliverable, a break, a device change)
-  // sets it to 0. Written by the signal handlers too.
+  // Calls left before a platform call takes the full turn again (the call
+  // hook, the run policy's turn, breaks, exit requests and interrupts); 0
+  // sends the next call there. Anything that needs the full turn sooner (an
+  // interrupt that became deliverable, a break, a device change) sets it to
+  // 0. Written by the signal handlers too.
   volatile std::sig_atomic_t fast_calls = 0;
-  uint64_t last_service_ns = 0;
-  bool service_forced = true;  // the first call looks
-  bool keys_due = true;        // the key status looks at the keyboard backend
+  bool keys_due = true;        // the key status looks at the keyboard backend (the policy sets it)
   uint64_t clock_seen_ns = 0;  // the clock as the machine last read it
   uint32_t tick_seen = 0;      // the tick count at clock_seen_ns
   uint64_t tick_seen_for_ns = 0;
@@ -213,73 +201,37 @@ enum class Call {
   neutral,      // changes and reveals nothing new (CLI, STI, reading a vector)
   activity,     // the program does something
 };
-// Polls with nothing new before the machine waits. Device polls (a UART
-// status, the keyboard status) settle fast; a loop that only reads the tick
-// count or makes neutral calls (CLI, STI) may be doing its own work, such as
-// emptying its ring, so it gets far more.
-constexpr int QUIET_DEVICE_POLLS = 8;
-constexpr int QUIET_OTHER_POLLS = 65536;
 
-// The calls since the last full turn, as the common path counts them: it
-// only notes what kind of calls they were, and the full turn folds them
-// into the quiet spell. A program that goes idle is seen at the next full
-// turn, a few hundred calls (a microsecond or two) later.
-inline void note_in_batch(Machine& m, Call kind) {
+// The common path of a platform call only notes what kind of call it was;
+// the run policy folds the notes into its idle detection at the full turn.
+inline void note_call(Machine& m, Call kind) {
   switch (kind) {
     case Call::activity:
-      m.batch_busy = true;
+      m.calls.busy = true;
       break;
     case Call::device_poll:
-      ++m.batch_device_polls;
+      ++m.calls.device_polls;
       break;
     case Call::tick_poll:
-      m.batch_ticks = true;
-      ++m.batch_other_polls;
+      m.calls.ticks = true;
+      ++m.calls.other_polls;
       break;
     case Call::neutral:
-      ++m.batch_other_polls;
+      ++m.calls.other_polls;
       break;
   }
 }
 
-// Folds the calls since the last full turn into the quiet spell; true when
-// the program has polled with nothing new long enough for the machine to
-// wait. With every call a full turn (a call hook) this counts call by call.
-inline bool take_batch(Machine& m) {
-  bool busy = m.batch_busy, ticks = m.batch_ticks;
-  int device_polls = m.batch_device_polls, other_polls = m.batch_other_polls;
-  m.batch_busy = false;
-  m.batch_ticks = false;
-  m.batch_device_polls = 0;
-  m.batch_other_polls = 0;
-  if (busy) {
-    m.quiet_device_polls = 0;
-    m.quiet_other_polls = 0;
-    m.ticks_read_in_spell = false;
-    return false;
-  }
-  if (m.events != m.events_at_poll) {
-    m.events_at_poll = m.events;
-    m.quiet_device_polls = 0;
-    m.quiet_other_polls = 0;
-    m.ticks_read_in_spell = ticks;
-    return false;
-  }
-  m.quiet_device_polls += device_polls;
-  m.quiet_other_polls += other_polls;
-  if (ticks) m.ticks_read_in_spell = true;
-  return m.quiet_device_polls >= QUIET_DEVICE_POLLS || m.quiet_other_polls >= QUIET_OTHER_POLLS;
-}
-
-// The full turn of a platform call: the call hook, device service, the idle
-// wait, the display, breaks, exit requests and interrupts.
+// The full turn of a platform call: the call hook, the run policy's turn
+// (device service, the idle wait, the display), breaks, exit requests and
+// interrupts.
 [[gnu::cold]] void enter_full();
 
 // At the start of every platform call. Most calls only count themselves;
 // every few calls, and whenever something is due, the full turn runs.
 [[gnu::always_inline]] inline void enter(Call kind) {
   Machine& m = the_machine;
-  note_in_batch(m, kind);
+  note_call(m, kind);
   std::sig_atomic_t left = m.fast_calls;
   if (__builtin_expect(left <= 0, 0)) {
     enter_full();
@@ -298,6 +250,8 @@ inline void interrupts_changed() {
 void service_devices();
 void pull_keys();
 uint64_t now_ns();
+// The next tick boundary after the clock's now.
+uint64_t next_tick_ns();
 
 Uart* uart_at(uint16_t base);
 // Recomputes irq_lines; called whenever a UART's interrupt condition may
@@ -317,6 +271,7 @@ uint64_t tick_time_ns(uint64_t elapsed_ticks);
 void set_port_write_hook(PortWriteHook hook);
 void close_all_files();
 void forget_file_losses();
+// Shows the screen now if it changed (through the run policy).
 void present_screen();
 
 }  // namespace pc::model

@@ -363,7 +363,7 @@ void port_out(uint16_t port, uint8_t value) {
 }
 
 // Counted with the next call, as an activity: no call of its own.
-void note_work() { machine().batch_busy = true; }
+void note_work() { machine().calls.busy = true; }
 
 void disable_interrupts() {
   enter(Call::neutral);

@@ -9,6 +9,7 @@
 #include "platform/model/machine.h"
 #include "platform/model/model.h"
 #include "platform/host/posix_host.h"
+#include "platform/run/cadence.h"
 
 namespace pctest {
 
@@ -105,6 +106,7 @@ class PeerEnd : public pc::LinkPeer {
 struct Kit {
   Config config;
   VirtualClock clock;
+  pc::run::Cadence cadence{&clock};  // the program's own cadence, on virtual time
   CountingDisplay display;
   TestHost host;
   ScriptedKeys keys;
@@ -259,6 +261,7 @@ void reset(const Config& config) {
   machine_config.start_tick = config.start_tick;
   pc::machine_reset(machine_config);
   pc::machine_set_clock(&k.clock);
+  pc::machine_set_run_policy(&k.cadence);
   pc::machine_set_display(&k.display);
   pc::machine_set_keys(&k.keys);
   pc::machine_set_host(&k.host);

@@ -1,0 +1,181 @@
+// The program's run policy: how often the lines are serviced while the
+// program is busy, when it counts as idle and what the idle wait waits for,
+// and how often the screen is shown. The principles are in run_policy.h.
+#include "platform/run/cadence.h"
+
+#include "platform/model/model.h"
+
+namespace pc::run {
+
+using namespace pc::model;
+
+namespace {
+
+constexpr uint64_t PRESENT_INTERVAL_NS = 30'000'000;
+// The least time between two showings when the program goes idle: a flood
+// whose source waits for XON leaves the program idle for a moment a
+// thousand times a second, and showing the whole screen each time cost
+// more than drawing what came. A screen drawn sooner is shown when the
+// interval is up, if the program is still idle then.
+constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
+
+// Calls between two full turns, and the time that must pass before the
+// lines and keys are serviced again while the program is busy. A received
+// byte costs the program about fifteen calls, so the clock is read about
+// once in sixteen bytes. While the program is busy the lines are read
+// about once a millisecond, in large batches (each read of a pty or tty
+// costs the kernel a few microseconds, whatever it returns; read every
+// 50 us under a flood they took a third of the program's time), and at once
+// when the program has emptied a receive FIFO that the line filled. The
+// FIFO holds far more than a millisecond of the fastest line, and keys wait
+// at most that long while output is drawn. A program that polls with
+// nothing new is serviced at once by the idle wait.
+constexpr uint32_t FULL_TURN_CALLS = 256;
+constexpr uint64_t SERVICE_GRAIN_NS = 1'000'000;
+
+constexpr size_t MAX_WAIT_FDS = 16;
+
+// Moves what the lines have into the UARTs; true when a byte moved.
+bool take_from_lines() {
+  bool moved = false;
+  for (Uart& uart : machine().uarts) moved = uart.service() || moved;
+  return moved;
+}
+
+}  // namespace
+
+void Cadence::start() {
+  uint64_t now = clock_ != nullptr ? clock_->now_ns() : 0;
+  last_present_ns_ = now;
+  service_forced_ = true;
+}
+
+// The clock is read, and the devices are serviced when it has moved on by
+// the grain since they last were.
+bool Cadence::service_due() {
+  Machine& m = machine();
+  uint64_t now = now_ns();
+  m.clock_seen_ns = now;
+  if (!service_forced_ && now - last_service_ns_ < SERVICE_GRAIN_NS) return false;
+  service_forced_ = false;
+  last_service_ns_ = now;
+  m.keys_due = true;
+  return true;
+}
+
+// Folds the calls since the last full turn into the quiet spell; true when
+// the program has polled with nothing new long enough for the machine to
+// wait. A program that goes idle is seen at the next full turn, a few
+// hundred calls (a microsecond or two) later.
+bool Cadence::quiet(const CallNotes& calls) {
+  Machine& m = machine();
+  if (calls.busy) {
+    start_quiet_spell();
+    return false;
+  }
+  if (m.events != events_at_poll_) {
+    events_at_poll_ = m.events;
+    quiet_device_polls_ = 0;
+    quiet_other_polls_ = 0;
+    ticks_read_in_spell_ = calls.ticks;
+    return false;
+  }
+  quiet_device_polls_ += calls.device_polls;
+  quiet_other_polls_ += calls.other_polls;
+  if (calls.ticks) ticks_read_in_spell_ = true;
+  return quiet_device_polls_ >= QUIET_DEVICE_POLLS || quiet_other_polls_ >= QUIET_OTHER_POLLS;
+}
+
+void Cadence::start_quiet_spell() {
+  quiet_device_polls_ = 0;
+  quiet_other_polls_ = 0;
+  ticks_read_in_spell_ = false;
+}
+
+void Cadence::idle_wait() {
+  Machine& m = machine();
+  uint64_t deadline = NEVER;
+  if (m.display != nullptr && m.screen.version != presented_version_) {
+    uint64_t due = last_present_ns_ + IDLE_PRESENT_GAP_NS;
+    if (clock_ == nullptr || !presented_once_ || now_ns() >= due) {
+      present();
+    } else {
+      deadline = due;
+    }
+  }
+  if (clock_ == nullptr) return;
+  int read_fds[MAX_WAIT_FDS], write_fds[MAX_WAIT_FDS];
+  size_t reads = 0, writes = 0;
+  for (Uart& uart : m.uarts) {
+    SerialBackend* line = uart.line();
+    if (line == nullptr) continue;
+    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
+    if (fd >= 0 && uart.fifo_has_room()) read_fds[reads++] = fd;
+    uint64_t next = line->next_event_ns();
+    if (next < deadline) deadline = next;
+  }
+  if (m.keys != nullptr) {
+    bool room = m.keyboard.count < KEY_BUFFER_SIZE;
+    if (room && m.keys->poll_fd() >= 0) read_fds[reads++] = m.keys->poll_fd();
+    uint64_t next = m.keys->next_event_ns();
+    if (next < deadline) deadline = next;
+  }
+  if (m.display != nullptr && m.display->poll_fd() >= 0) read_fds[reads++] = m.display->poll_fd();
+  if (ticks_read_in_spell_) {
+    uint64_t next = next_tick_ns();
+    if (next < deadline) deadline = next;
+  }
+  // Asking a line for its next event plays it up to now: a byte that has
+  // just finished arriving is taken now instead of being left for a wait
+  // that nothing would end before the deadline (the next tick, or never).
+  if (take_from_lines()) return;
+  // After the lines were served, which may have tried a queued byte: the
+  // transmitter frees at the end of a character time (a program that sends
+  // sleeps until then), when the host's queue should have drained, or when
+  // a full line has room (its descriptor says so).
+  for (Uart& uart : m.uarts) {
+    SerialBackend* line = uart.line();
+    if (line == nullptr) continue;
+    uint64_t next = uart.transmitter_event_ns();
+    if (next == 0) return;  // free now: the program looks before anything waits
+    if (next < deadline) deadline = next;
+    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
+    if (fd >= 0 && uart.waits_for_line_room()) write_fds[writes++] = fd;
+  }
+  clock_->wait(read_fds, reads, write_fds, writes, deadline);
+}
+
+void Cadence::wait_while_quiet() {
+  idle_wait();
+  // A fresh spell: the tick boundary wakes the machine again only if the
+  // program still reads the ticks after this wait.
+  start_quiet_spell();
+  service_devices();
+  pull_keys();
+}
+
+void Cadence::present() {
+  Machine& m = machine();
+  if (m.display == nullptr || m.screen.version == presented_version_) return;
+  presented_version_ = m.screen.version;
+  last_present_ns_ = now_ns();
+  presented_once_ = true;
+  m.display->present(machine_screen());
+}
+
+void Cadence::present_if_due() {
+  Machine& m = machine();
+  if (m.display == nullptr || m.screen.version == presented_version_) return;
+  if (m.clock_seen_ns - last_present_ns_ >= PRESENT_INTERVAL_NS) present();
+}
+
+uint32_t Cadence::turn(const CallNotes& calls) {
+  if (service_due()) {
+    for (Uart& uart : machine().uarts) uart.service();  // the clock was read just now
+  }
+  if (quiet(calls)) wait_while_quiet();
+  present_if_due();
+  return FULL_TURN_CALLS - 1;
+}
+
+}  // namespace pc::run
