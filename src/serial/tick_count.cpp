@@ -1,3 +1,4 @@
+// The low 16 bits of the BIOS tick count: every time-out compares these.
 #include "platform/platform.h"
 #include "serial/receive.h"
 
