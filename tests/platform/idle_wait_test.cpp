@@ -20,7 +20,7 @@ constexpr uint64_t MS = 1'000'000;
 struct RunningClock : pc::ClockBackend {
   uint64_t t = 0;
   uint64_t now_ns() override { return t; }
-  void wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) override {
+  void wait(const pc::WaitHandle*, size_t, const pc::WaitHandle*, size_t, uint64_t deadline_ns) override {
     ASSERT_NE(deadline_ns, pc::NEVER) << "a wait that nothing ends";
     if (deadline_ns > t) t = deadline_ns;
   }

@@ -71,7 +71,7 @@ struct CountingClock : pc::ClockBackend {
   uint64_t t = 0;
   int waits = 0;
   uint64_t now_ns() override { return t; }
-  void wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) override {
+  void wait(const pc::WaitHandle*, size_t, const pc::WaitHandle*, size_t, uint64_t deadline_ns) override {
     ASSERT_NE(deadline_ns, pc::NEVER) << "a wait that nothing ends";
     ASSERT_GT(deadline_ns, t) << "a wait that ends at once: the machine spins";
     ++waits;

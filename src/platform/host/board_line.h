@@ -23,7 +23,7 @@ class BoardLine : public pc::SerialBackend {
   bool write(uint8_t byte) override { return link_->write(byte); }
   bool can_write() override { return link_->can_write(); }
   long output_queued() override { return link_->output_queued(); }
-  int poll_fd() override { return link_->poll_fd(); }
+  pc::WaitHandle wait_handle() override { return link_->wait_handle(); }
   uint64_t next_event_ns() override { return link_->next_event_ns(); }
   void tick(uint64_t now_ns) override { link_->tick(now_ns); }
   const char* describe() override;

@@ -13,17 +13,17 @@ uint64_t monotonic_ns() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-void MonotonicClock::wait(const int* read_fds, size_t read_count, const int* write_fds,
-                          size_t write_count, uint64_t deadline_ns) {
+void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
+                          const pc::WaitHandle* rooms, size_t room_count, uint64_t deadline_ns) {
   if (before_wait_) before_wait_();
   constexpr size_t MAX_FDS = 32;
   pollfd fds[MAX_FDS];
   nfds_t count = 0;
   if (wake_fd() >= 0) fds[count++] = pollfd{wake_fd(), POLLIN, 0};
-  for (size_t i = 0; i < read_count && count < MAX_FDS; ++i)
-    if (read_fds[i] >= 0) fds[count++] = pollfd{read_fds[i], POLLIN, 0};
-  for (size_t i = 0; i < write_count && count < MAX_FDS; ++i)
-    if (write_fds[i] >= 0) fds[count++] = pollfd{write_fds[i], POLLOUT, 0};
+  for (size_t i = 0; i < input_count && count < MAX_FDS; ++i)
+    if (inputs[i] >= 0) fds[count++] = pollfd{int(inputs[i]), POLLIN, 0};
+  for (size_t i = 0; i < room_count && count < MAX_FDS; ++i)
+    if (rooms[i] >= 0) fds[count++] = pollfd{int(rooms[i]), POLLOUT, 0};
 
   timespec timeout;
   timespec* limit = nullptr;

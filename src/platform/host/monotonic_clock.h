@@ -24,8 +24,10 @@ class MonotonicClock : public pc::ClockBackend {
   void set_before_wait(AfterWait before) { before_wait_ = before; }
 
   uint64_t now_ns() override { return monotonic_ns(); }
-  void wait(const int* read_fds, size_t read_count, const int* write_fds,
-            size_t write_count, uint64_t deadline_ns) override;
+  // The handles are descriptors; the wait is ppoll with the signals'
+  // wake-up pipe beside them.
+  void wait(const pc::WaitHandle* inputs, size_t input_count, const pc::WaitHandle* rooms,
+            size_t room_count, uint64_t deadline_ns) override;
 
  private:
   TroubleHandler trouble_ = nullptr;

@@ -26,8 +26,8 @@ NetSerial::~NetSerial() {
 }
 
 uint32_t NetSerial::caps() const {
-  if (!address_.telnet) return pc::SERIAL_CAP_FD;
-  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_FD;
+  if (!address_.telnet) return pc::SERIAL_CAP_WAIT;
+  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_WAIT;
 }
 
 bool NetSerial::connect_first(std::string* reason) {

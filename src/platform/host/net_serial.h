@@ -34,7 +34,7 @@ class NetSerial : public pc::SerialBackend {
   size_t read(uint8_t* buffer, size_t max) override;
   bool write(uint8_t byte) override;
   bool can_write() override;
-  int poll_fd() override { return fd_; }
+  pc::WaitHandle wait_handle() override { return fd_; }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
   // The line's state for the status line: "57600 8N1", or why it is not

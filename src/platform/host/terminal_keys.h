@@ -14,7 +14,7 @@ class TerminalKeys : public pc::KeyBackend {
   explicit TerminalKeys(int fd) : fd_(fd) {}
 
   bool poll(uint16_t* keystroke, uint8_t* shift_flags) override;
-  int poll_fd() override { return gone_ ? -1 : fd_; }
+  pc::WaitHandle wait_handle() override { return gone_ ? pc::NO_WAIT_HANDLE : fd_; }
   uint64_t next_event_ns() override;
 
   // The clock saw a hang-up on the descriptor.

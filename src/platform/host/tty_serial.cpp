@@ -24,7 +24,7 @@ TtySerial::TtySerial(int com, const std::string& path) : com_(com), path_(path) 
 TtySerial::~TtySerial() { restore(); }
 
 uint32_t TtySerial::caps() const {
-  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_FD;
+  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_WAIT;
 }
 
 bool TtySerial::open_device(std::string* reason) { return open_now(reason, false); }

@@ -33,7 +33,7 @@ class TtySerial : public pc::SerialBackend {
   bool write(uint8_t byte) override;
   bool can_write() override;
   long output_queued() override;
-  int poll_fd() override { return fd_; }
+  pc::WaitHandle wait_handle() override { return fd_; }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
   const char* describe() override;

@@ -19,12 +19,18 @@ constexpr uint64_t character_ns(uint32_t bits_per_second) {
   return bits_per_second == 0 ? 0 : (10 * 1'000'000'000ull + bits_per_second / 2) / bits_per_second;
 }
 
+// Something of the host's that the clock's wait can wait on: a descriptor
+// on POSIX hosts, a handle on others. The model and the run policy only
+// pass it on to the clock.
+typedef intptr_t WaitHandle;
+constexpr WaitHandle NO_WAIT_HANDLE = -1;
+
 // What a serial backend can do, so the UART model can adapt without knowing
 // the transport.
 enum SerialCaps : uint32_t {
   SERIAL_CAP_SPEED = 1u << 0,  // honours set_speed
   SERIAL_CAP_MODEM = 1u << 1,  // honours set_modem (DTR, RTS)
-  SERIAL_CAP_FD = 1u << 2,     // poll_fd gives a host descriptor to wait on
+  SERIAL_CAP_WAIT = 1u << 2,   // wait_handle gives something of the host's to wait on
 };
 
 // One COM port's line: a tty or pty, the built-in simulated board, or a test
@@ -45,8 +51,8 @@ struct SerialBackend {
   // wire (a driver's or adapter's queue), or -1 where it cannot tell. The
   // UART's transmitter waits while this is more than a character.
   virtual long output_queued() { return -1; }
-  // Host descriptor to wait on for input (and output room), or -1.
-  virtual int poll_fd() { return -1; }
+  // What the clock waits on for input (and output room).
+  virtual WaitHandle wait_handle() { return NO_WAIT_HANDLE; }
   // Monotonic time (ns) at which something happens on the line by itself
   // (a byte arrives, the transmitter frees): the clock wakes the model then.
   virtual uint64_t next_event_ns() { return NEVER; }
@@ -107,7 +113,8 @@ struct DisplayBackend {
   // display that must write every line leaving the screen, however many
   // scroll by between two showings.
   virtual void rows_leaving(const ScreenView& /*screen*/, int /*count*/) {}
-  virtual int poll_fd() { return -1; }
+  // What the clock waits on for the display's own input (a resize).
+  virtual WaitHandle wait_handle() { return NO_WAIT_HANDLE; }
   virtual void restore() {}
 };
 
@@ -117,7 +124,8 @@ struct KeyBackend {
   // Reads what has arrived; true with one keystroke (scan code high,
   // character low) and the shift flags that go with it.
   virtual bool poll(uint16_t* keystroke, uint8_t* shift_flags) = 0;
-  virtual int poll_fd() { return -1; }
+  // What the clock waits on for keys.
+  virtual WaitHandle wait_handle() { return NO_WAIT_HANDLE; }
   virtual uint64_t next_event_ns() { return NEVER; }
 };
 
@@ -125,10 +133,11 @@ struct KeyBackend {
 struct ClockBackend {
   virtual ~ClockBackend() = default;
   virtual uint64_t now_ns() = 0;
-  // Blocks until one of the descriptors is readable (or writable where
-  // asked) or the deadline (monotonic ns, NEVER for none) has come.
-  virtual void wait(const int* read_fds, size_t read_count,
-                    const int* write_fds, size_t write_count,
+  // Blocks until one of the inputs has something to read, one of the rooms
+  // can take output, or the deadline (monotonic ns, NEVER for none) has
+  // come. The host also ends it at a signal.
+  virtual void wait(const WaitHandle* inputs, size_t input_count,
+                    const WaitHandle* rooms, size_t room_count,
                     uint64_t deadline_ns) = 0;
 };
 

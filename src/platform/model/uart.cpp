@@ -95,7 +95,7 @@ bool Uart::host_takes_byte(uint64_t now) {
   } else {
     // A line with a descriptor says itself when it has room (the idle wait
     // watches it); one without is asked again soon.
-    host_retry_ns_ = line_->poll_fd() >= 0 ? 0 : now + FULL_LINE_RETRY_NS;
+    host_retry_ns_ = line_->wait_handle() != NO_WAIT_HANDLE ? 0 : now + FULL_LINE_RETRY_NS;
   }
   return false;
 }

@@ -33,7 +33,7 @@ constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
 constexpr uint32_t FULL_TURN_CALLS = 256;
 constexpr uint64_t SERVICE_GRAIN_NS = 1'000'000;
 
-constexpr size_t MAX_WAIT_FDS = 16;
+constexpr size_t MAX_WAIT_HANDLES = 16;
 
 // Moves what the lines have into the UARTs; true when a byte moved.
 bool take_from_lines() {
@@ -104,23 +104,23 @@ void Cadence::idle_wait() {
     }
   }
   if (clock_ == nullptr) return;
-  int read_fds[MAX_WAIT_FDS], write_fds[MAX_WAIT_FDS];
+  WaitHandle inputs[MAX_WAIT_HANDLES], rooms[MAX_WAIT_HANDLES];
   size_t reads = 0, writes = 0;
   for (Uart& uart : m.uarts) {
     SerialBackend* line = uart.line();
     if (line == nullptr) continue;
-    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
-    if (fd >= 0 && uart.fifo_has_room()) read_fds[reads++] = fd;
+    WaitHandle handle = (line->caps() & SERIAL_CAP_WAIT) ? line->wait_handle() : NO_WAIT_HANDLE;
+    if (handle != NO_WAIT_HANDLE && uart.fifo_has_room()) inputs[reads++] = handle;
     uint64_t next = line->next_event_ns();
     if (next < deadline) deadline = next;
   }
   if (m.keys != nullptr) {
     bool room = m.keyboard.count < KEY_BUFFER_SIZE;
-    if (room && m.keys->poll_fd() >= 0) read_fds[reads++] = m.keys->poll_fd();
+    if (room && m.keys->wait_handle() != NO_WAIT_HANDLE) inputs[reads++] = m.keys->wait_handle();
     uint64_t next = m.keys->next_event_ns();
     if (next < deadline) deadline = next;
   }
-  if (m.display != nullptr && m.display->poll_fd() >= 0) read_fds[reads++] = m.display->poll_fd();
+  if (m.display != nullptr && m.display->wait_handle() != NO_WAIT_HANDLE) inputs[reads++] = m.display->wait_handle();
   if (ticks_read_in_spell_) {
     uint64_t next = next_tick_ns();
     if (next < deadline) deadline = next;
@@ -132,17 +132,17 @@ void Cadence::idle_wait() {
   // After the lines were served, which may have tried a queued byte: the
   // transmitter frees at the end of a character time (a program that sends
   // sleeps until then), when the host's queue should have drained, or when
-  // a full line has room (its descriptor says so).
+  // a full line has room (what it gives to wait on says so).
   for (Uart& uart : m.uarts) {
     SerialBackend* line = uart.line();
     if (line == nullptr) continue;
     uint64_t next = uart.transmitter_event_ns();
     if (next == 0) return;  // free now: the program looks before anything waits
     if (next < deadline) deadline = next;
-    int fd = (line->caps() & SERIAL_CAP_FD) ? line->poll_fd() : -1;
-    if (fd >= 0 && uart.waits_for_line_room()) write_fds[writes++] = fd;
+    WaitHandle handle = (line->caps() & SERIAL_CAP_WAIT) ? line->wait_handle() : NO_WAIT_HANDLE;
+    if (handle != NO_WAIT_HANDLE && uart.waits_for_line_room()) rooms[writes++] = handle;
   }
-  clock_->wait(read_fds, reads, write_fds, writes, deadline);
+  clock_->wait(inputs, reads, rooms, writes, deadline);
 }
 
 void Cadence::wait_while_quiet() {

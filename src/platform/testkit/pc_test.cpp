@@ -21,7 +21,7 @@ using pc::NEVER;
 class VirtualClock : public pc::ClockBackend {
  public:
   uint64_t now_ns() override { return now_; }
-  void wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) override;
+  void wait(const pc::WaitHandle*, size_t, const pc::WaitHandle*, size_t, uint64_t deadline_ns) override;
   void advance_to(uint64_t t) {
     if (t > now_) now_ = t;
   }
@@ -138,7 +138,7 @@ Kit& the_kit() {
 
 PeerState& state_of(int com) { return the_kit().peer_states[size_t(com - 1)]; }
 
-void VirtualClock::wait(const int*, size_t, const int*, size_t, uint64_t deadline_ns) {
+void VirtualClock::wait(const pc::WaitHandle*, size_t, const pc::WaitHandle*, size_t, uint64_t deadline_ns) {
   Kit& k = the_kit();
   uint64_t limit = k.running ? k.limit_ns : NEVER;
   if (deadline_ns == NEVER && !(k.running && k.limit_given)) throw RunStopped{RunStopped::starved};
