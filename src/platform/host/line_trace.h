@@ -34,7 +34,7 @@ class LineTrace : public pc::SerialBackend {
   bool write(uint8_t byte) override;
   bool can_write() override { return line_->can_write(); }
   long output_queued() override { return line_->output_queued(); }
-  int poll_fd() override { return line_->poll_fd(); }
+  pc::WaitHandle wait_handle() override { return line_->wait_handle(); }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override { line_->tick(now_ns); }
   const char* describe() override { return line_->describe(); }
