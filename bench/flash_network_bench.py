@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
-from flash_realtime_bench import BAUD, GREETING, LOADING, virtual_load  # noqa: E402
+from flash_realtime_bench import BAUD, timed_load, virtual_load  # noqa: E402
 
 
 def free_port():
@@ -95,16 +95,7 @@ def one_run(work, line):
         if line != "pty":
             server, address = start_ser2net(work, device, line == "ser2net-chardelay")
         command = "exec env TARVIK_COM1=%s %s 'B(%d)'" % (address, os.path.join(work, "tarvik"), BAUD)
-        run = benchlib.TmuxRun(command, work)
-        try:
-            if not run.wait_screen(LOADING, 30, 0.005):
-                return None
-            t0 = time.monotonic()
-            if not run.wait_screen(GREETING, 120, 0.005):
-                return None
-            return time.monotonic() - t0
-        finally:
-            run.close()
+        return timed_load(benchlib.TmuxRun(command, work))
     finally:
         if server:
             end(server)

@@ -46,6 +46,12 @@ def one_run(work):
     if slack:  # an experiment: the program's timer slack set from outside
         with open("/proc/%d/timerslack_ns" % run.pane_pid, "w") as f:
             f.write(slack)
+    return timed_load(run)
+
+
+def timed_load(run):
+    """Seconds from the loading message to the greeting on the run's
+    screen (None when either does not come); the run is closed after."""
     try:
         if not run.wait_screen(LOADING, 30, 0.005):
             return None
