@@ -4,7 +4,8 @@
 # utilities and runs a script, and the rate it chose is the pty's; in a
 # terminal the status line names the address, and ser2net stopped and
 # started again is reconnected. A raw TCP port works at the server's rate,
-# and garbage Telnet commands from the server change nothing.
+# the two kinds of port mixed up are named, and garbage Telnet commands from
+# the server change nothing.
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
@@ -123,6 +124,17 @@ check(SPEEDS.get(board.baud()) == 9600, "socket://: the program's rate does not 
 program.send_signal(signal.SIGTERM)
 check(ended(program) and program.returncode == 0, "SIGTERM ends it")
 server.released(board.path)
+
+# ---- The two kinds of port mixed up: said on stderr ------------------------------
+for address, hint in (("tcp://127.0.0.1:%d" % server.telnet_port, "the server speaks Telnet: use rfc2217://"),
+                      ("rfc2217://127.0.0.1:%d" % server.raw_port, "no Telnet answer: for a raw TCP port use tcp://")):
+    program = started(start([], {"TARVIK_COM1": address}))
+    time.sleep(3.0)
+    program.send_signal(signal.SIGTERM)
+    check(ended(program), address + ": SIGTERM ends it")
+    message = program.stderr.read().decode()
+    check(("tarvik: COM1 %s: %s\n" % (address, hint)) in message, address + ": " + message.strip())
+    server.released(board.path)
 
 # ---- Garbage Telnet commands between the server's own ---------------------------
 server.stop()

@@ -219,6 +219,24 @@ TEST(Rfc2217Session, RawTcpPassesEveryByteAsItIs) {
   EXPECT_EQ(take(session), all);
 }
 
+TEST(Rfc2217Session, TheMixUpsOfTheTwoKindsOfPortAreNoticed) {
+  host::Rfc2217Session session;
+  session.start(true);
+  receive(session, {'a', 'b'});
+  EXPECT_FALSE(session.heard_telnet());  // a raw port behind rfc2217:// says no command
+  receive(session, {IAC, DO, 44});
+  EXPECT_TRUE(session.heard_telnet());
+  session.start(true);
+  EXPECT_FALSE(session.heard_telnet());  // every connection anew
+
+  session.start(false);
+  receive(session, {IAC, DO, 44, IAC, WILL, 3});  // a Telnet port behind tcp://
+  EXPECT_TRUE(session.raw_server_speaks_telnet());
+  session.start(false);
+  receive(session, {'x', IAC, DO});  // only its first bytes count
+  EXPECT_FALSE(session.raw_server_speaks_telnet());
+}
+
 TEST(Rfc2217Session, AFullQueueRefusesDataButKeepsRoomForTheNegotiation) {
   host::Rfc2217Session session;
   session.start(true);
@@ -286,7 +304,7 @@ TEST(NetAddress, MistakesAreNamed) {
       {"rfc2217://host:40a", "the port is a number from 1 to 65535: 40a"},
       {"rfc2217://host:99999999999999999999", "the port is a number from 1 to 65535: 99999999999999999999"},
       {"rfc2217://host:4001?logging=debug", "the port is a number from 1 to 65535: 4001?logging=debug"},
-      {"rfc2217://::1:2217", "an IPv6 address goes in brackets: [::1]"},
+      {"rfc2217://::1:2217", "an IPv6 address goes in brackets: rfc2217://[::1]:2217"},
       {"rfc2217://[::1:2217", "the IPv6 address has no closing ]"},
       {"rfc2217://[nohost]:2217", "not an IPv6 address: nohost"},
       {"rfc2217://[::1]2217", "no port: the address is rfc2217://HOST:PORT or tcp://HOST:PORT"},

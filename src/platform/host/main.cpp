@@ -157,7 +157,8 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     return;
   }
   if (up) {
-    std::fprintf(stderr, "tarvik: COM%d %s: connected\n", line.com(), line.address().text.c_str());
+    std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.address().text.c_str(),
+                 reason.empty() ? "connected" : reason.c_str());
   } else {
     std::fprintf(stderr, "tarvik: COM%d %s: %s, trying again every second\n", line.com(),
                  line.address().text.c_str(), reason.c_str());

@@ -116,6 +116,7 @@ void NetSerial::check_connect(uint64_t now_ns) {
 
 void NetSerial::connected_now() {
   state_ = CONNECTED;
+  connected_ns_ = monotonic_ns();
   freeaddrinfo(addresses_);
   addresses_ = next_address_ = nullptr;
   // Each character the program sends is a segment of its own: waiting to
@@ -132,11 +133,27 @@ void NetSerial::connected_now() {
   setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
   setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledged_ms, sizeof unacknowledged_ms);
   session_.start(address_.telnet);
+  hint_given_ = false;
   write_blocked_ = false;
   reason_.clear();
   ever_connected_ = true;
   flush();
   if (on_change_) on_change_(*this, true, "");
+}
+
+// The kind of port mixed up: said once a connection, on the status line
+// (state_text) and through the change handler.
+void NetSerial::check_hints() {
+  std::string hint;
+  if (!address_.telnet && session_.raw_server_speaks_telnet()) {
+    hint = "the server speaks Telnet: use rfc2217://";
+  } else if (address_.telnet && !session_.heard_telnet() &&
+             monotonic_ns() > connected_ns_ + SILENT_SERVER_NS) {
+    hint = "no Telnet answer: for a raw TCP port use tcp://";
+  }
+  if (hint.empty()) return;
+  hint_given_ = true;
+  if (on_change_) on_change_(*this, true, hint);
 }
 
 void NetSerial::fail(const std::string& reason) {
@@ -178,6 +195,7 @@ size_t NetSerial::read(uint8_t* buffer, size_t max) {
     ssize_t n = recv(fd_, buffer, max, MSG_DONTWAIT);
     if (n > 0) {
       size_t data = session_.receive(buffer, static_cast<size_t>(n));
+      if (!hint_given_) check_hints();
       if (session_.queued_count() > 0) flush();  // the answers to the server's requests
       if (data > 0) return data;
       continue;  // only commands: there may be data behind them
@@ -246,6 +264,11 @@ uint64_t NetSerial::next_event_ns() {
   }
   if (state_ == WAITING) return next_retry_ns_;
   if (state_ == CONNECTING) return deadline_ns_;
+  // One wake-up when a silent server's time is up, so the status line
+  // says so.
+  if (!hint_given_) check_hints();
+  uint64_t silent_until = connected_ns_ + SILENT_SERVER_NS + 1;
+  if (!hint_given_ && address_.telnet && !session_.heard_telnet()) return silent_until;
   return pc::NEVER;
 }
 
@@ -294,12 +317,17 @@ void NetSerial::restore() {
 }
 
 std::string NetSerial::state_text() const {
-  if (state_ == CONNECTED && !address_.telnet) return "raw TCP: the rate is the server's";
+  if (state_ == CONNECTED && !address_.telnet) {
+    if (session_.raw_server_speaks_telnet()) return "raw TCP, but the server speaks Telnet: use rfc2217://";
+    return "raw TCP: the rate is the server's";
+  }
   if (state_ == CONNECTED && session_.settings_refused())
     return "the server does not take line settings: the rate is its own";
   if (state_ == CONNECTED) {
     std::string text = session_.asked_baud() != 0 ? std::to_string(session_.asked_baud()) + " 8N1" : "8N1";
     if (session_.server_baud() != 0) text += " (the server set " + std::to_string(session_.server_baud()) + ")";
+    if (!session_.heard_telnet() && monotonic_ns() - connected_ns_ > SILENT_SERVER_NS)
+      text += " (no Telnet answer: for a raw TCP port use tcp://)";
     return text;
   }
   if (state_ == CONNECTING && !ever_connected_ && reason_.empty()) return "connecting";

@@ -20,6 +20,9 @@ class NetSerial : public pc::SerialBackend {
  public:
   static constexpr uint64_t RETRY_NS = 1000000000;     // between attempts
   static constexpr uint64_t CONNECT_NS = 3000000000;   // one attempt's limit
+  // An RFC 2217 server that has said nothing this long after the connection
+  // is most likely a raw TCP port.
+  static constexpr uint64_t SILENT_SERVER_NS = 2000000000;
 
   NetSerial(int com, const NetAddress& address);
   ~NetSerial() override;
@@ -50,8 +53,9 @@ class NetSerial : public pc::SerialBackend {
   // and those the socket has not sent.
   size_t unsent_bytes() const;
 
-  // Told when the connection is made (up) and when an attempt fails or the
-  // connection is lost, with the reason.
+  // Told when the connection is made (up, no reason), when it is up but
+  // the server is of the other kind (up, with the hint), and when an
+  // attempt fails or the connection is lost (with the reason).
   typedef void (*ChangeHandler)(NetSerial& line, bool up, const std::string& reason);
   void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
 
@@ -68,6 +72,7 @@ class NetSerial : public pc::SerialBackend {
   bool try_next_address();
   void check_connect(uint64_t now_ns);
   void connected_now();
+  void check_hints();
   void fail(const std::string& reason);
   void flush();
   void close_socket();
@@ -80,6 +85,7 @@ class NetSerial : public pc::SerialBackend {
   addrinfo* next_address_ = nullptr;
   uint64_t deadline_ns_ = 0;       // of the attempt under way
   uint64_t next_retry_ns_ = 0;
+  uint64_t connected_ns_ = 0;
   std::string reason_;             // why the line is not connected
   Rfc2217Session session_;
   // The socket took no more when last asked and has room since: a wait
@@ -87,6 +93,7 @@ class NetSerial : public pc::SerialBackend {
   bool write_blocked_ = false;
   bool freed_unseen_ = false;
   bool ever_connected_ = false;
+  bool hint_given_ = false;
   std::string description_;
   ChangeHandler on_change_ = nullptr;
 };

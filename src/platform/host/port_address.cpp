@@ -64,7 +64,8 @@ bool parse_net_address(const std::string& value, NetAddress* address, std::strin
     }
     result.host = rest.substr(0, colon);
     if (result.host.find(':') != std::string::npos) {
-      *reason = "an IPv6 address goes in brackets: [" + result.host + "]";
+      *reason = "an IPv6 address goes in brackets: " + scheme + "://[" + result.host + "]:" +
+                rest.substr(colon + 1);
       return false;
     }
     for (char c : result.host) {

@@ -12,6 +12,9 @@ void Rfc2217Session::start(bool telnet) {
   for (Option& option : ours_) option = Option();
   for (Option& option : theirs_) option = Option();
   com_port_refused_ = false;
+  heard_telnet_ = false;
+  raw_first_read_ = true;
+  raw_telnet_ = false;
   suspended_ = false;
   reported_baud_ = 0;
   baud_answers_due_ = 0;
@@ -80,11 +83,18 @@ void Rfc2217Session::com_port_command(uint8_t command, const uint8_t* value, siz
 }
 
 size_t Rfc2217Session::receive(uint8_t* bytes, size_t count) {
-  if (!telnet_) return count;
+  if (!telnet_) {
+    if (raw_first_read_ && count > 0) {
+      raw_first_read_ = false;
+      raw_telnet_ = count >= 2 && bytes[0] == IAC && bytes[1] >= WILL && bytes[1] <= DONT;
+    }
+    return count;
+  }
   return decoder_.feed(bytes, count, bytes, *this);
 }
 
 void Rfc2217Session::command(const Command& command) {
+  heard_telnet_ = true;
   if (command.verb == SB) {
     if (command.option == OPTION_COM_PORT && !command.cut) answer(command.body, command.length);
     return;  // other options' subnegotiations were never asked for

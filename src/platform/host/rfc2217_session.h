@@ -70,6 +70,11 @@ class Rfc2217Session : private telnet::CommandSink {
   // asked for; 0 when it agreed or has not answered.
   uint32_t server_baud() const;
   uint32_t asked_baud() const { return baud_; }
+  // The mix-ups a user makes: a Telnet command heard on this connection
+  // (an RFC 2217 server answers the offers at once), and a raw connection
+  // whose server opened with a Telnet negotiation (its port is rfc2217://).
+  bool heard_telnet() const { return heard_telnet_; }
+  bool raw_server_speaks_telnet() const { return raw_telnet_; }
 
  private:
   struct Option {
@@ -95,6 +100,9 @@ class Rfc2217Session : private telnet::CommandSink {
   Option ours_[256];    // what this side does (answers DO / DONT)
   Option theirs_[256];  // what the server does (answers WILL / WONT)
   bool com_port_refused_ = false;
+  bool heard_telnet_ = false;
+  bool raw_first_read_ = true;
+  bool raw_telnet_ = false;
   bool suspended_ = false;
   uint32_t baud_ = 0;            // 0: the program has not chosen yet
   uint32_t reported_baud_ = 0;
