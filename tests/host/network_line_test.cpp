@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_config.h"
 #include "platform/host/port_address.h"
 #include "platform/host/rfc2217_session.h"
 #include "platform/host/telnet_codec.h"
@@ -319,6 +320,19 @@ TEST(NetAddress, MistakesAreNamed) {
   }
   EXPECT_TRUE(host::looks_like_net_address("tcp://x:1"));
   EXPECT_FALSE(host::looks_like_net_address("/dev/ttyUSB0"));
+}
+
+TEST(NetAddress, APortPlanTakesAddressesAsTheyAreGiven) {
+  static const char* value = nullptr;
+  value = "rfc2217://lab:4001";
+  auto env = [](const char* name) -> const char* {
+    return std::string(name) == "TARVIK_COM2" ? value : nullptr;
+  };
+  host::PortPlan plan = host::plan_ports(env);
+  EXPECT_EQ(plan.ports[1].kind, host::PortChoice::network);
+  EXPECT_EQ(plan.ports[1].path, "rfc2217://lab:4001");
+  value = "telnet://lab:23";  // not one this program takes: named when the port is opened
+  EXPECT_EQ(host::plan_ports(env).ports[1].kind, host::PortChoice::network);
 }
 
 }  // namespace
