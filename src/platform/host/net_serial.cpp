@@ -194,6 +194,11 @@ size_t NetSerial::read(uint8_t* buffer, size_t max) {
   for (;;) {
     ssize_t n = recv(fd_, buffer, max, MSG_DONTWAIT);
     if (n > 0) {
+      // Acknowledged at once, not after the delayed-ACK wait: a server
+      // that holds its next small write until the last is acknowledged
+      // (Nagle) would otherwise hold the rest of the board's answer.
+      int on = 1;
+      setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
       size_t data = session_.receive(buffer, static_cast<size_t>(n));
       if (!hint_given_) check_hints();
       if (session_.queued_count() > 0) flush();  // the answers to the server's requests
@@ -295,12 +300,11 @@ void NetSerial::on_trouble(int fd) {
     fail("connection closed by the server");
 }
 
-size_t NetSerial::unsent_bytes() const {
-  size_t unsent = session_.queued_count();
+long NetSerial::output_queued() {
+  if (state_ != CONNECTED) return 0;
   int in_socket = 0;
-  if (fd_ >= 0 && state_ == CONNECTED && ioctl(fd_, SIOCOUTQ, &in_socket) == 0 && in_socket > 0)
-    unsent += static_cast<size_t>(in_socket);
-  return unsent;
+  if (ioctl(fd_, SIOCOUTQNSD, &in_socket) != 0) return -1;
+  return static_cast<long>(session_.queued_count()) + (in_socket > 0 ? in_socket : 0);
 }
 
 void NetSerial::restore() {

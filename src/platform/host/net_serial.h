@@ -37,6 +37,11 @@ class NetSerial : public pc::SerialBackend {
   size_t read(uint8_t* buffer, size_t max) override;
   bool write(uint8_t byte) override;
   bool can_write() override;
+  // The bytes written that have not left this host yet: those queued here
+  // and those the socket has not sent. Bytes sent and not yet acknowledged
+  // are on their way and do not count: counting them would hold the program
+  // to a character per round trip.
+  long output_queued();
   pc::WaitHandle wait_handle() override { return fd_; }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
@@ -49,9 +54,6 @@ class NetSerial : public pc::SerialBackend {
   // The clock saw a hang-up or an error on fd.
   void on_trouble(int fd);
 
-  // The bytes written that have not left this host yet: those queued here
-  // and those the socket has not sent.
-  size_t unsent_bytes() const;
 
   // Told when the connection is made (up, no reason), when it is up but
   // the server is of the other kind (up, with the hint), and when an
