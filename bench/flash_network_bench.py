@@ -60,10 +60,10 @@ def start_ser2net(work, device, chardelay):
     config = os.path.join(work, "ser2net.yaml")
     with open(config, "w") as f:
         f.write("%%YAML 1.1\n---\nconnection: &board\n"
-                "  accepter: telnet(rfc2217),%s,127.0.0.1,%d\n"
+                "  accepter: telnet(rfc2217),tcp,127.0.0.1,%d\n"
                 "  connector: serialdev,%s,9600n81,local\n"
                 "  options:\n    chardelay: %s\n"
-                % (os.environ.get("S2N_TCP", "tcp"), port, device, "true" if chardelay else "false"))
+                % (port, device, "true" if chardelay else "false"))
     server = subprocess.Popen(["ser2net", "-n", "-u", "-c", config, "-P", os.path.join(work, "ser2net.pid")],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
