@@ -41,7 +41,7 @@ class NetSerial : public pc::SerialBackend {
   // and those the socket has not sent. Bytes sent and not yet acknowledged
   // are on their way and do not count: counting them would hold the program
   // to a character per round trip.
-  long output_queued();
+  long output_queued() override;
   pc::WaitHandle wait_handle() override { return fd_; }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
