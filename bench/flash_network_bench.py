@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The FLASH load through a network serial port: tarvik boots the simulated
-board of tarvik-board with the 64 KiB image of bench/flash_load at 57600
+board of tarvik-board (--line-rate: it takes the bytes written to its pty at
+the line rate, the rest wait there) with the 64 KiB image of bench/flash_load at 57600
 baud, once over the board's pty directly and once through Debian's ser2net
 exporting that pty as RFC 2217 on 127.0.0.1 (chardelay off, as the README
 sets it up), in an 80x26 tmux pane each,
@@ -45,8 +46,8 @@ def start_board(work):
     for old in (state, path_file):
         if os.path.exists(old):
             os.remove(old)  # a fresh board: the utilities must be loaded
-    board = subprocess.Popen([os.path.join(os.path.abspath(benchlib.BUILD), "tarvik-board"), "--state", state,
-                              "--path-file", path_file], stdout=subprocess.DEVNULL)
+    board = subprocess.Popen([os.path.join(os.path.abspath(benchlib.BUILD), "tarvik-board"), "--line-rate",
+                              "--state", state, "--path-file", path_file], stdout=subprocess.DEVNULL)
     if not wait_for(lambda: os.path.exists(path_file) and os.path.getsize(path_file) > 0, 10):
         raise RuntimeError("tarvik-board gave no pty")
     return board, open(path_file).read().strip()

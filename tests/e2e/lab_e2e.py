@@ -36,11 +36,13 @@ def listening(port):
 
 
 class Board:
-    """tarvik-board on a pty of its own. With hold, the test keeps the slave
-    open too, so that the board is not reset (its DTR dropped) while the
-    server lets go of the device."""
+    """tarvik-board on a pty of its own, taking the bytes that ser2net
+    writes at the line rate while the rest wait in the pty, as a UART
+    behind a driver does. With hold, the test keeps the slave open too, so
+    that the board is not reset (its DTR dropped) while the server lets go
+    of the device."""
 
-    def __init__(self, work, name, args=(), hold=False):
+    def __init__(self, work, name, args=("--line-rate",), hold=False):
         self.state = os.path.join(work, name + ".state")
         self.log = os.path.join(work, name + ".log")
         path_file = os.path.join(work, name + ".path")
