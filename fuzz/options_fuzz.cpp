@@ -1,8 +1,8 @@
 // The command line and the TARVIK environment string through the whole
 // of setup_line: joining, the tokenizer, the option table, the numbers and
 // the line errors. Usage and number errors end through dos_exit (a
-// ProcessExit here); whatever ends, it ends with status 0 and leaves the
-// settings in their ranges.
+// ProcessExit here) with the usage status, line errors with the line's;
+// whatever ends leaves the settings in their ranges.
 //
 // Input: a flag byte, then NUL-separated words. Flag bit 0: no arguments,
 // the first word is the TARVIK string (bit 1: TARVIK is not set at all).
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pctest::RunResult result = pctest::run([] { setup_line(); }, nullptr, 300);
 
   fuzz::check(!result.stopped, "the option parser ends without waiting");
-  fuzz::check(!result.exited || result.status == 0, "every end has exit status 0");
+  fuzz::check(!result.exited || result.status == EXIT_USAGE || result.status == EXIT_LINE,
+              "every end has the usage or the line status");
   fuzz::check(com_port >= 1 && com_port <= 4, "the COM line is 1 to 4");
   fuzz::check(token_len <= token_limit && token_len < sizeof token, "the token fits its buffer");
   fuzz::check(std::memchr(program_dir, 0, sizeof program_dir) != nullptr, "program_dir is ended");

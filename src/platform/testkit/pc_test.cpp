@@ -250,6 +250,9 @@ uint64_t ns_after_ticks(uint32_t n) {
 }  // namespace
 
 void reset(const Config& config) {
+  // Files the last run left open are flushed through the kit's host: they
+  // are closed while it still exists.
+  if (kit) pc::model::close_all_files();
   kit.reset();
   kit = std::make_unique<Kit>();
   Kit& k = *kit;
