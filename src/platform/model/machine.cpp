@@ -88,19 +88,19 @@ constexpr uint64_t LEAVING_WAIT_NS = 100'000'000;
 // sending. The line may be slow to take it; the wait is short.
 void leave_lines_with_xoff() {
   Machine& m = machine();
+  m.clock_seen_ns = now_ns();
   bool waiting = false;
   for (Uart& uart : m.uarts) {
     if (!uart.opened()) continue;
     uart.queue_byte(XOFF);
-    waiting = !uart.flush_output() || waiting;
+    waiting = uart.tx_waiting() || waiting;
   }
   uint64_t give_up = now_ns() + LEAVING_WAIT_NS;
   while (waiting && m.clock != nullptr && now_ns() < give_up) {
     m.clock->wait(nullptr, 0, nullptr, 0, now_ns() + 1'000'000);
-    m.clock_seen_ns = now_ns();  // the transmitter goes by the clock as the machine read it
+    service_devices();
     waiting = false;
-    for (Uart& uart : m.uarts)
-      if (uart.opened()) waiting = !uart.flush_output() || waiting;
+    for (Uart& uart : m.uarts) waiting = (uart.opened() && uart.tx_waiting()) || waiting;
   }
 }
 

@@ -48,9 +48,8 @@ class Uart {
   // The program has set a speed: the line is in its use.
   bool opened() const { return speed_ != 0 && line_ != nullptr; }
   // Queues a byte as the transmitter would take it and pushes what is
-  // queued to the line; true once nothing is left waiting.
+  // queued to the line as far as it takes it now (tx_waiting: what is left).
   void queue_byte(uint8_t byte);
-  bool flush_output();
   bool tx_waiting() const { return !tx_queue_.empty(); }
   uint32_t speed() const { return speed_; }
   // When the transmitter may free up by itself (its character time ends,

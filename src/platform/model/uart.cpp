@@ -164,11 +164,6 @@ void Uart::queue_byte(uint8_t byte) {
   push_output();
 }
 
-bool Uart::flush_output() {
-  push_output();
-  return tx_queue_.empty();
-}
-
 bool Uart::service() {
   if (line_ == nullptr) return false;
   bool moved = false;
