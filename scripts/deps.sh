@@ -4,6 +4,7 @@
 #   scripts/deps.sh build    # what building the program needs (scripts/try.sh)
 #   scripts/deps.sh package  # that and what the Debian package needs (scripts/package.sh)
 #   scripts/deps.sh          # that and what the tests, fuzzers and benchmarks need
+#   scripts/deps.sh windows  # that and the Windows cross build and wine (scripts/windows.sh)
 set -euo pipefail
 build_packages=(g++ cmake make pkg-config libncurses-dev)
 test_packages=(file libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev libbenchmark-dev
@@ -15,7 +16,8 @@ case "${1:-all}" in
   build) ;;
   package) packages+=("${package_packages[@]}") ;;
   all) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: scripts/deps.sh [build|package]" >&2; exit 2 ;;
+  windows) packages+=("${test_packages[@]}" mingw-w64 googletest wine wine64 zip unzip) ;;
+  *) echo "usage: scripts/deps.sh [build|package|windows]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,6 @@
 // DOS services on host files: text and binary streams, names without regard
 // to case, attribute words, the pool of streams, the environment and exit.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "platform/model/machine.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,14 +20,15 @@ class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pctest::reset();
-    char pattern[] = "/tmp/tarvik-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = make_temp_folder("tarvik-dos-").string();
   }
   void TearDown() override {
     std::error_code ignored;
+    std::filesystem::permissions(path("ro.txt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(dir, ignored);
   }
+  static bool make_folder(const std::string& folder) { return std::filesystem::create_directory(folder); }
 
   std::string path(const std::string& name) const { return dir + "/" + name; }
   std::string write(const std::string& name, const std::string& content) const {
@@ -105,7 +106,10 @@ TEST_F(DosTest, UngetcGivesTheCharacterBackOnce) {
 }
 
 TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
-  ASSERT_EQ(mkdir(path("Sub").c_str(), 0755), 0);
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps one file for names that differ only in case";
+#endif
+  ASSERT_TRUE(make_folder(path("Sub")));
   write("Sub/Run.Scr", "lower");
   write("Sub/RUN.SCR", "upper");
   write("Sub/run.scr", "exact");
@@ -122,23 +126,24 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
 }
 
 TEST_F(DosTest, NewFileResolvesOnlyItsDirectory) {
-  ASSERT_EQ(mkdir(path("logs").c_str(), 0755), 0);
+  ASSERT_TRUE(make_folder(path("logs")));
   write("logs/old.txt", "old");
   DosFile* f = dos_open(path("LOGS/NEW.TXT").c_str(), "w");
   ASSERT_NE(f, nullptr);
   dos_close(f);
-  struct stat info;
-  EXPECT_EQ(stat(path("logs/NEW.TXT").c_str(), &info), 0);
+  EXPECT_TRUE(std::filesystem::exists(path("logs/NEW.TXT")));
   f = dos_open(path("LOGS/OLD.TXT").c_str(), "w");  // an existing file is replaced
   dos_close(f);
   EXPECT_EQ(read("logs/old.txt"), "");
 }
 
 TEST_F(DosTest, AttributeWordsComeFromTheHostFile) {
-  ASSERT_EQ(mkdir(path("d").c_str(), 0755), 0);
+  ASSERT_TRUE(make_folder(path("d")));
   write("rw.txt", "x");
   write("ro.txt", "x");
-  chmod(path("ro.txt").c_str(), 0444);
+  std::filesystem::permissions(path("ro.txt"), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::others_read);
   uint16_t word = 0;
   EXPECT_EQ(file_attributes(path("d").c_str(), &word), 1);
   EXPECT_EQ(word, 0x10);
@@ -146,8 +151,10 @@ TEST_F(DosTest, AttributeWordsComeFromTheHostFile) {
   EXPECT_EQ(word, 0x20);
   EXPECT_EQ(file_attributes(path("ro.txt").c_str(), &word), 1);
   EXPECT_EQ(word, 0x01);
+#ifndef _WIN32  // Windows keeps its devices (NUL) out of the file system
   EXPECT_EQ(file_attributes("/dev/null", &word), 1);
   EXPECT_EQ(word, 0x40);
+#endif
   EXPECT_EQ(file_attributes(path("missing").c_str(), &word), 0);
   EXPECT_EQ(file_attributes("", &word), 0);
 }

@@ -2,8 +2,10 @@
 // capture file): DOS has no such thing, and opening one on the host waits
 // for the other end for ever, or reads for ever. It opens as no file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -14,6 +16,9 @@
 namespace {
 
 TEST(NamedPipe, OpensAsNoFileForReadingOrWriting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names no pipe in a folder";
+#else
   pctest::reset();
   TempDir dir;
   std::string pipe = dir.path("PIPE");
@@ -21,11 +26,15 @@ TEST(NamedPipe, OpensAsNoFileForReadingOrWriting) {
   EXPECT_EQ(dos_open(pipe.c_str(), "r"), nullptr);
   EXPECT_EQ(dos_open(pipe.c_str(), "w"), nullptr);
   EXPECT_EQ(dos_open(pipe.c_str(), "rb"), nullptr);
+#endif
 }
 
 // A device is no DOS file either: /dev/zero as a FLASH or a file to send
 // never ended, and its scan ignored Ctrl-Break. Only regular files open.
 TEST(NamedPipe, DevicesOpenAsNoFileEitherOnlyRegularFilesDo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps its devices out of its folders";
+#else
   pctest::reset();
   TempDir dir;
   std::string zero = dir.path("ZERO");
@@ -39,6 +48,7 @@ TEST(NamedPipe, DevicesOpenAsNoFileEitherOnlyRegularFilesDo) {
   DosFile* file = dos_open(dir.path("plain.txt").c_str(), "w");
   EXPECT_NE(file, nullptr);
   dos_close(file);
+#endif
 }
 
 }  // namespace

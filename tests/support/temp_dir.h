@@ -5,17 +5,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+// A new folder of the host's temporary folder, made by this process only
+// (mkdtemp's promise, in the standard library: Windows has no mkdtemp).
+inline std::filesystem::path make_temp_folder(const char* prefix) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path folder = base / (prefix + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) return folder;
+  }
+}
+
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    path_ = mkdtemp(buffer.data());
-  }
+  TempDir() : path_(make_temp_folder("tarvik-test-")) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
@@ -26,7 +35,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string path(const std::string& name = "") const {
-    return name.empty() ? path_.string() : (path_ / name).string();
+    // Joined with "/" as the program joins its own folder and a name; the
+    // Windows host takes either separator.
+    return name.empty() ? path_.string() : path_.string() + "/" + name;
   }
   std::string write(const std::string& name, const std::string& content) const {
     std::ofstream out(path(name), std::ios::binary);
