@@ -76,7 +76,12 @@ std::string program_path(const char* started_as, const std::string& exe) {
 bool make_parent_folders(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+#ifdef _WIN32
+    int made = mkdir(folder.c_str());  // a Windows folder has no mode bits
+#else
+    int made = mkdir(folder.c_str(), 0700);
+#endif
+    if (made != 0 && errno != EEXIST) return false;
   }
   return true;
 }

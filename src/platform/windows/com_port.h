@@ -1,0 +1,95 @@
+// A COM port backed by a Windows serial device (\\.\COMn: a built-in port,
+// a USB adapter, a virtual pair): 8N1 at the programmed rate through the
+// DCB, no flow control in the driver (XON/XOFF is the program's own), DTR
+// and RTS through EscapeCommFunction, opened exclusively as Windows always
+// opens a COM port. Reads are overlapped, so the process sleeps on the
+// port's event. A device that vanishes is reopened by its name with the
+// same settings when it returns.
+#ifndef TARVIK_PLATFORM_WINDOWS_COM_PORT_H
+#define TARVIK_PLATFORM_WINDOWS_COM_PORT_H
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/model/backends.h"
+
+namespace win {
+
+class WinClock;
+
+// The device name for a TARVIK_COMn value: "COM3" and "com3" become
+// "\\.\COM3" (the only form that opens COM10 and above); a name that is
+// already a device path (\\.\COM12, \\.\CNCA0) is kept as given.
+std::string com_device_name(const std::string& given);
+
+class ComPort : public pc::SerialBackend {
+ public:
+  static constexpr uint64_t RETRY_NS = 1'000'000'000;  // reopen attempts while lost
+  static constexpr size_t READ_SIZE = 4096;
+
+  ComPort(int com, const std::string& device, WinClock* clock);
+  ~ComPort() override;
+
+  // Opens the device for the first time; false with the reason for the
+  // user ("not found", "in use by another program", ...).
+  bool open_device(std::string* reason);
+
+  uint32_t caps() const override;
+  void set_speed(uint32_t bits_per_second) override;
+  void set_modem(bool dtr, bool rts) override;
+  size_t read(uint8_t* buffer, size_t max) override;
+  bool write(uint8_t byte) override;
+  bool can_write() override;
+  int poll_fd() override { return handle_ != INVALID_HANDLE_VALUE ? token_ : -1; }
+  uint64_t next_event_ns() override;
+  void tick(uint64_t now_ns) override;
+  const char* describe() override;
+  void restore() override;
+
+  bool lost() const { return lost_; }
+  const std::string& device() const { return device_; }
+  int com() const { return com_; }
+
+  // Told when the device goes away (lost true) and when it is back.
+  typedef void (*ChangeHandler)(ComPort& line, bool lost);
+  void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
+
+ private:
+  bool open_now(std::string* reason);
+  void apply_line();
+  void apply_modem();
+  void start_read();
+  bool finish_read(bool wait);
+  void lose();
+  void retry_if_due(uint64_t now_ns);
+  void close_device(bool put_back);
+  uint64_t character_ns() const;
+
+  int com_;
+  std::string device_;
+  WinClock* clock_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  // The read that waits for the next byte: the clock waits on its event.
+  OVERLAPPED read_overlap_{};
+  bool read_pending_ = false;
+  uint8_t first_byte_ = 0;
+  bool have_first_byte_ = false;
+  OVERLAPPED write_overlap_{};
+  bool write_pending_ = false;
+  uint8_t write_byte_ = 0;
+  int token_ = -1;
+  DCB saved_{};
+  bool have_saved_ = false;
+  uint32_t bits_ = 0;
+  bool dtr_ = false, rts_ = false, modem_given_ = false;
+  bool lost_ = false;
+  uint64_t next_retry_ns_ = 0;
+  uint64_t free_at_ns_ = pc::NEVER;  // when the driver's queue is down to a character
+  std::string description_;
+  ChangeHandler on_change_ = nullptr;
+};
+
+}  // namespace win
+
+#endif

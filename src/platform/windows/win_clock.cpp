@@ -1,0 +1,57 @@
+#include "platform/windows/win_clock.h"
+
+#include <mmsystem.h>
+
+namespace win {
+
+uint64_t monotonic_ns() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  uint64_t ticks = uint64_t(counter.QuadPart), rate = uint64_t(frequency.QuadPart);
+  return ticks / rate * 1'000'000'000ull + ticks % rate * 1'000'000'000ull / rate;
+}
+
+WinClock::WinClock() : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+  // Waits end on the millisecond, not on the scheduler's 15.6 ms tick: the
+  // receive time-outs and the transmitter's pace are counted in ticks and
+  // character times.
+  timeBeginPeriod(1);
+}
+
+WinClock::~WinClock() {
+  timeEndPeriod(1);
+  CloseHandle(wake_);
+}
+
+int WinClock::add_handle(HANDLE handle) {
+  if (count_ == MAX_HANDLES || handle == nullptr || handle == INVALID_HANDLE_VALUE) return -1;
+  handles_[count_] = handle;
+  return count_++;
+}
+
+void WinClock::wait(const int* read_fds, size_t read_count, const int*, size_t,
+                    uint64_t deadline_ns) {
+  HANDLE waited[MAX_HANDLES + 1];
+  DWORD count = 0;
+  waited[count++] = wake_;
+  for (size_t i = 0; i < read_count; ++i) {
+    int token = read_fds[i];
+    if (token >= 0 && token < count_) waited[count++] = handles_[token];
+  }
+  DWORD timeout = INFINITE;
+  if (deadline_ns != pc::NEVER) {
+    uint64_t now = monotonic_ns();
+    // Rounded up: a wait that ends before the deadline would only wait again.
+    uint64_t ms = deadline_ns <= now ? 0 : (deadline_ns - now + 999'999) / 1'000'000;
+    timeout = ms < INFINITE ? DWORD(ms) : INFINITE - 1;
+  }
+  WaitForMultipleObjects(count, waited, FALSE, timeout);
+  if (after_wait_) after_wait_();
+}
+
+}  // namespace win
