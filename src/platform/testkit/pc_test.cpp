@@ -8,7 +8,11 @@
 
 #include "platform/model/machine.h"
 #include "platform/model/model.h"
+#ifdef _WIN32
+#include "platform/windows/windows_host.h"
+#else
 #include "platform/host/posix_host.h"
+#endif
 #include "platform/run/cadence.h"
 
 namespace pctest {
@@ -42,7 +46,12 @@ class CountingDisplay : public pc::DisplayBackend {
 
 // The host's files, with an environment of the test's own and an end that
 // ends the run.
-class TestHost : public host::PosixHost {
+#ifdef _WIN32
+typedef win::WindowsHost SystemHost;
+#else
+typedef host::PosixHost SystemHost;
+#endif
+class TestHost : public SystemHost {
  public:
   const char* getenv(const char* name) override {
     auto found = env.find(name);

@@ -333,14 +333,17 @@ void ComPort::restore() {
   lost_ = false;
 }
 
+std::string ComPort::shown_name() const {
+  return device_.rfind("\\\\.\\", 0) == 0 ? device_.substr(4) : device_;
+}
+
 const char* ComPort::describe() {
-  std::string shown = device_.rfind("\\\\.\\", 0) == 0 ? device_.substr(4) : device_;
+  std::string shown = shown_name();
   char text[160];
   if (lost_) {
     std::snprintf(text, sizeof text, "COM%d %s LOST - waiting for it to come back", com_, shown.c_str());
   } else {
-    unsigned bits = unsigned(bits_ != 0 ? bits_ : saved_.BaudRate);
-    std::snprintf(text, sizeof text, "COM%d %s %u 8N1", com_, shown.c_str(), bits);
+    std::snprintf(text, sizeof text, "COM%d %s %u 8N1", com_, shown.c_str(), unsigned(line_bits()));
   }
   description_ = text;
   return description_.c_str();

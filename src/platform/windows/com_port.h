@@ -49,6 +49,9 @@ class ComPort : public pc::SerialBackend {
 
   bool lost() const { return lost_; }
   const std::string& device() const { return device_; }
+  // The name as a user writes it: COM12, not \\.\COM12.
+  std::string shown_name() const;
+  uint32_t line_bits() const { return bits_ != 0 ? bits_ : uint32_t(saved_.BaudRate); }
   int com() const { return com_; }
 
   // Told when the device goes away (lost true) and when it is back.

@@ -67,7 +67,7 @@ void ConsoleDisplay::fit(int rows, int columns) {
 }
 
 std::string ConsoleDisplay::status_text() const {
-  std::string status = status_source_ ? status_source_() : std::string();
+  std::string status = status_source_ ? status_source_(window_columns_) : std::string();
   if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
   return status;
 }

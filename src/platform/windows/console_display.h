@@ -34,7 +34,7 @@ class ConsoleState {
 class ConsoleDisplay : public pc::DisplayBackend {
  public:
   // The text of the status line, asked for at every present.
-  typedef std::string (*StatusSource)();
+  typedef std::string (*StatusSource)(int width);
   static constexpr WORD STATUS_ATTRIBUTE = 0x70;  // black on grey
 
   explicit ConsoleDisplay(HANDLE original_output) : original_(original_output) {}

@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "console/output.h"
 #include "platform/host/board_line.h"
 #include "platform/host/host_config.h"
 #include "platform/host/plain_log.h"
+#include "platform/host/status_line.h"
 #include "platform/model/machine.h"
 #include "platform/windows/com_port.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/win_clock.h"
-#include "serial/line.h"
+#include "platform/windows/windows_host.h"
 #include "sim_board.h"
 #include "startup/startup.h"
-#include "terminal/script.h"
-#include "terminal/terminal.h"
+#include "startup/status.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ win::ConsoleKeys* keys = nullptr;
 host::PlainLog* plain_log = nullptr;
 win::ComPort* devices[4] = {};
 pc::SerialBackend* lines[4] = {};
-std::string port_problems[4];  // "COM2 COM7: not found"
 bool board_by_default = false;
+bool keys_read = false;  // the console's keys reach the program
 
 const char* host_env(const char* name) { return std::getenv(name); }
 
@@ -66,23 +65,52 @@ std::string sim_state_path(int com) {
   return com == 1 ? path : path + ".com" + std::to_string(com);
 }
 
-std::string status_text() {
-  int com = com_port >= 1 && com_port <= 4 ? com_port : 1;
-  std::string text;
-  if (lines[com - 1]) {
-    text = lines[com - 1]->describe();
-  } else if (!port_problems[com - 1].empty()) {
-    text = port_problems[com - 1];
+// Why a port has no line, for the status line and standard error.
+struct PortProblem {
+  std::string device;
+  std::string reason;  // empty: no problem
+};
+PortProblem port_problems[4];
+
+std::string problem_text(int com) {
+  const PortProblem& problem = port_problems[com - 1];
+  return "COM" + std::to_string(com) + " " + problem.device + ": " + problem.reason;
+}
+
+void say_port_problems() {
+  for (int com = 1; com <= 4; ++com)
+    if (!port_problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", problem_text(com).c_str());
+}
+
+// The status line, as on Linux: the port with its speed or what is wrong
+// with it, what is running, the device, and the other ports' problems.
+std::string status_text(int width) {
+  ProgramStatus program = program_status();
+  int com = program.com_port >= 1 && program.com_port <= 4 ? program.com_port : 1;
+  host::StatusParts parts;
+  parts.port = "COM" + std::to_string(com);
+  if (win::ComPort* device = devices[com - 1]) {
+    parts.state = device->lost() ? "LOST - waiting for it to come back"
+                                 : std::to_string(device->line_bits()) + " 8N1";
+    parts.device = device->shown_name();
+  } else if (lines[com - 1]) {
+    parts.port.clear();
+    parts.state = lines[com - 1]->describe();
+  } else if (!port_problems[com - 1].reason.empty()) {
+    parts.state = port_problems[com - 1].reason;
+    parts.device = port_problems[com - 1].device;
   } else {
-    text = "COM" + std::to_string(com) + ": no device (set TARVIK_COM" + std::to_string(com) + ")";
+    parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
-  if (capture_file) text += "  CAPTURE";
-  if (send_active) text += "  SEND";
-  if (script_active) text += "  SCRIPT";
-  for (int i = 0; i < 4; ++i)
-    if (i != com - 1 && !port_problems[i].empty()) text += "  |  " + port_problems[i];
-  if (board_by_default) text += "  |  a real board: set TARVIK_COM1=COM3";
-  return text;
+  if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
+  if (program.capturing) parts.flags.push_back("CAPTURE");
+  if (program.sending) parts.flags.push_back("SEND");
+  if (program.scripting) parts.flags.push_back("SCRIPT");
+  parts.hot_keys = !program.scripting;
+  for (int i = 1; i <= 4; ++i)
+    if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
+  if (board_by_default) parts.notes.push_back("a real board: set TARVIK_COM1=COM3");
+  return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
 void line_changed(win::ComPort& line, bool lost) {
@@ -104,15 +132,26 @@ void restore_everything() {
   std::fflush(stdout);
 }
 
-[[noreturn]] void leave(int status) {
-  restore_everything();
-  if (console) {  // the status line is gone with the screen: say it again
-    for (const std::string& problem : port_problems)
-      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+// The program's host: the end of the process puts the console back and
+// says again what the status line said.
+class ProgramHost : public win::WindowsHost {
+ public:
+  [[noreturn]] void exit(int status) override {
+    restore_everything();
+    if (console) {
+      // The console shows again what it showed before the program; what
+      // the program showed last (the usage text, a line error, the end of
+      // the session) follows it, as it stayed on the PC's screen.
+      host::PlainLog last_screen(stdout);
+      last_screen.finish(pc::machine_screen());
+      say_port_problems();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    WindowsHost::exit(status);
   }
-  std::fflush(stderr);
-  ExitProcess(UINT(status));
-}
+};
+ProgramHost program_host;
 
 // Ctrl-Break and Ctrl-C (when the console hands it over as a signal) are the
 // PC's break; closing the window, logging off and shutting down end the
@@ -121,7 +160,13 @@ BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      pc::machine_raise_break();
+      // A program that reads no keys (its input is not the console) has no
+      // hot key to leave by: the break ends it, as SIGINT does on Linux.
+      if (keys_read) {
+        pc::machine_raise_break();
+      } else {
+        pc::machine_request_exit();
+      }
       host_clock->wake_up();
       return TRUE;
     case CTRL_CLOSE_EVENT:
@@ -155,8 +200,7 @@ void attach_device(int com, const std::string& given) {
   std::string device = win::com_device_name(given);
   for (int other = 1; other < com; ++other) {
     if (devices[other - 1] && _stricmp(devices[other - 1]->device().c_str(), device.c_str()) == 0) {
-      port_problems[com - 1] = "COM" + std::to_string(com) + " " + given + ": already used by COM" +
-                               std::to_string(other);
+      port_problems[com - 1] = {given, "already used by COM" + std::to_string(other)};
       pc::machine_set_serial(com, 0, nullptr);
       return;
     }
@@ -165,7 +209,7 @@ void attach_device(int com, const std::string& given) {
   std::string reason;
   if (!port->open_device(&reason)) {
     delete port;
-    port_problems[com - 1] = "COM" + std::to_string(com) + " " + given + ": " + reason;
+    port_problems[com - 1] = {given, reason};
     pc::machine_set_serial(com, 0, nullptr);
     return;
   }
@@ -185,7 +229,7 @@ int main(int argc, char** argv) {
   // After the reset, which forgets any break or exit request.
   SetConsoleCtrlHandler(on_console_event, TRUE);
   SetUnhandledExceptionFilter(on_crash);
-  pc::machine_use_host_env(true);
+  pc::machine_set_host(&program_host);
   host_clock->set_after_wait(after_wait);
   pc::machine_set_clock(host_clock);
 
@@ -216,8 +260,7 @@ int main(int argc, char** argv) {
   if (!console) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
-    for (const std::string& problem : port_problems)
-      if (!problem.empty()) std::fprintf(stderr, "tarvik: %s\n", problem.c_str());
+    say_port_problems();
   }
   if (console_in) {
     // Keys as key events: no line editing or echo, Ctrl-C as a key, no
@@ -225,9 +268,9 @@ int main(int argc, char** argv) {
     SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
     keys = new win::ConsoleKeys(input, host_clock);
     pc::machine_set_keys(keys);
+    keys_read = true;
   }
 
-  pc::machine_set_exit_hook(leave);
   std::atexit(restore_everything);
 
   std::string self = own_path(argc > 0 ? argv[0] : nullptr);
