@@ -132,6 +132,26 @@ void restore_everything() {
   std::fflush(stdout);
 }
 
+// The screen as plain text lines on the console. The plain log writes
+// UTF-8, which goes to the console as wide characters, whatever its code
+// page.
+void write_last_screen() {
+  std::FILE* text = std::tmpfile();
+  if (text == nullptr) return;
+  host::PlainLog last_screen(text);
+  last_screen.finish(pc::machine_screen());
+  std::string bytes;
+  std::rewind(text);
+  for (int c; (c = std::fgetc(text)) != EOF;) bytes += char(c);
+  std::fclose(text);
+  int count = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  std::wstring wide(size_t(count > 0 ? count : 0), L' ');
+  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), wide.data(), count);
+  std::fflush(stdout);
+  DWORD written = 0;
+  WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), DWORD(wide.size()), &written, nullptr);
+}
+
 // The program's host: the end of the process puts the console back and
 // says again what the status line said.
 class ProgramHost : public win::WindowsHost {
@@ -142,8 +162,7 @@ class ProgramHost : public win::WindowsHost {
       // The console shows again what it showed before the program; what
       // the program showed last (the usage text, a line error, the end of
       // the session) follows it, as it stayed on the PC's screen.
-      host::PlainLog last_screen(stdout);
-      last_screen.finish(pc::machine_screen());
+      write_last_screen();
       say_port_problems();
     }
     std::fflush(stdout);
