@@ -56,7 +56,9 @@ def launch(tmux, args):
     with open(wrapper, "w") as f:
         f.write("cd %s\nstty -g > before\n" % work)
         f.write("TARVIK_COM1=COM1 wine ./tarvik.exe %s\n" % args)
-        f.write("echo $? > rc\nstty -g > after\nsleep 600\n")
+        # wine's console host puts the terminal back when it ends, which
+        # may be a moment after the program's own process.
+        f.write("echo $? > rc\nsleep 1\nstty -g > after\nsleep 600\n")
     tmux.start("bash %s" % wrapper)
 
 
