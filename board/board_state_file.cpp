@@ -66,7 +66,13 @@ constexpr size_t LARGEST_STATE_BYTES = sizeof HEADER + 15 + RAM_LINE_BYTES * (0x
 // why not ("" when there is none). Opened without waiting, so that a FIFO
 // cannot hold the start, and read no further than a state can reach.
 bool read_state_file(const std::string& path, std::string* text, std::string* problem) {
+#ifdef _WIN32
+  // Windows names no FIFO or terminal among its files: only binary mode
+  // and no inheritance to ask for.
+  int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
+#else
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
   if (fd < 0) return false;
   struct stat found;
   if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
