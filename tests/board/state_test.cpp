@@ -1,7 +1,9 @@
 // Target memory and the simulated flash survive the end of the process in
 // the state file, so a second start finds the utilities already loaded.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -78,6 +80,7 @@ TEST(BoardState, ALoadIsWrittenWhenTheProgramStartsOrTheBoardResets) {
     EXPECT_EQ(memory.ram.read(uint32_t(board::FLASH_ADDRESS + i)), image[i]) << i;
 }
 
+#ifndef _WIN32  // FIFOs, links to devices and sparse files: the POSIX host's
 // Only a regular file of a state's size is read; anything else gives a
 // fresh board, says why, and is left as it is. A FIFO once held the start
 // for good, a link to /dev/zero grew without end, a large sparse file was
@@ -146,6 +149,7 @@ TEST(BoardState, ASaveReplacesOnlyARegularFile) {
   EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
   EXPECT_TRUE(board::save_board_state(dir.path("new"), memory));
 }
+#endif
 
 TEST(BoardState, FlashLinesKeepAnyBytes) {
   TempDir dir;

@@ -20,7 +20,7 @@ class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pctest::reset();
-    dir = make_temp_folder("tarvik-dos-").string();
+    dir = make_temp_folder("tarvik-dos-").generic_string();
   }
   void TearDown() override {
     std::error_code ignored;

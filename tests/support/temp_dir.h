@@ -35,9 +35,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string path(const std::string& name = "") const {
-    // Joined with "/" as the program joins its own folder and a name; the
+    // With "/" throughout, as the program joins a folder and a name; the
     // Windows host takes either separator.
-    return name.empty() ? path_.string() : path_.string() + "/" + name;
+    return name.empty() ? path_.generic_string() : path_.generic_string() + "/" + name;
   }
   std::string write(const std::string& name, const std::string& content) const {
     std::ofstream out(path(name), std::ios::binary);

@@ -61,10 +61,10 @@ class TestHost : public SystemHost {
   // A full disk: once space bytes are written, a write comes up short and
   // the next fails, as write() does on a full file system.
   ptrdiff_t file_write(int handle, const uint8_t* data, size_t count) override {
-    if (space < 0) return PosixHost::file_write(handle, data, count);
+    if (space < 0) return SystemHost::file_write(handle, data, count);
     if (space == 0) return -1;
     size_t allowed = count < size_t(space) ? count : size_t(space);
-    ptrdiff_t written = PosixHost::file_write(handle, data, allowed);
+    ptrdiff_t written = SystemHost::file_write(handle, data, allowed);
     if (written > 0) space -= written;
     return written;
   }
