@@ -24,7 +24,7 @@ ok "the manual is plain text with CR LF line ends"
 dlls=$(x86_64-w64-mingw32-objdump -p "$folder/tarvik.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll|msvcrt.dll|winmm.dll|user32.dll|advapi32.dll) ;;
+    kernel32.dll|msvcrt.dll|winmm.dll|ws2_32.dll|user32.dll|advapi32.dll) ;;
     *) fail "tarvik.exe needs $dll" ;;
   esac
 done

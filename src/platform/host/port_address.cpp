@@ -1,6 +1,10 @@
 #include "platform/host/port_address.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <strings.h>
 
 #include <cctype>

@@ -10,6 +10,7 @@
 #include "platform/host/board_line.h"
 #include "platform/host/host_config.h"
 #include "platform/host/plain_log.h"
+#include "platform/host/port_address.h"
 #include "platform/host/status_line.h"
 #include "platform/model/machine.h"
 #include "platform/windows/com_port.h"
@@ -238,6 +239,19 @@ void attach_device(int com, const std::string& given) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], port);
 }
 
+// The network ports (rfc2217:// and tcp://) run on Linux only so far: the
+// user is told so, as for a port that does not open.
+void refuse_network(int com, const std::string& text) {
+  host::NetAddress address;
+  std::string reason;
+  if (!host::parse_net_address(text, &address, &reason))
+    reason = "not a network address: " + reason;
+  else
+    reason = "network ports are not in the Windows program yet (use a COM port)";
+  port_problems[com - 1] = {text, reason};
+  pc::machine_set_serial(com, 0, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +272,7 @@ int main(int argc, char** argv) {
     const host::PortChoice& choice = plan.ports[com - 1];
     if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
+    if (choice.kind == host::PortChoice::network) refuse_network(com, choice.path);
   }
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
