@@ -5,7 +5,9 @@
 # tarvik-board. The boot and the FLASH load, a command and its answer, the
 # three dialogs (exit answered N, a capture, a file sent paced by the echo),
 # a script that sends, downloads, captures and exits, and the console put
-# back after F1 with the last screen readable in the terminal.
+# back after F1 with the last screen readable in the terminal. The board
+# takes the program's bytes at the line rate while the rest waits in the
+# pty, as in an adapter's driver.
 #
 # What wine cannot show: DTR and RTS (a pty has no modem lines, so the
 # board's reset on DTR is not seen here), a console window's resize (wine's
@@ -14,8 +16,7 @@
 # its own on the terminal; what this test sees put back is the terminal's
 # settings), nor the screen the console showed before the program (wine's
 # console on a terminal does not draw it again when the program gives back
-# the screen buffer it found). The board takes the bytes as fast as the pty
-# delivers them, not at the line rate.
+# the screen buffer it found).
 set -euo pipefail
 export PYTHONPATH="$TARVIK_SRC/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
@@ -36,7 +37,7 @@ if not com1_link:
 work = work_dir()
 board_state = os.path.join(work, "board.state")
 pty_path = os.path.join(work, "pty")
-serving = started(subprocess.Popen([board, "--state", board_state, "--path-file", pty_path],
+serving = started(subprocess.Popen([board, "--line-rate", "--state", board_state, "--path-file", pty_path],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 check(wait_until(lambda: os.path.exists(pty_path) and os.path.getsize(pty_path) > 0), "tarvik-board serves a pty")
 pty = open(pty_path).read().strip()
@@ -57,8 +58,10 @@ def launch(tmux, args):
         f.write("cd %s\nstty -g > before\n" % work)
         f.write("TARVIK_COM1=COM1 wine ./tarvik.exe %s\n" % args)
         # wine's console host puts the terminal back when it ends, which
-        # may be a moment after the program's own process.
-        f.write("echo $? > rc\nsleep 1\nstty -g > after\nsleep 600\n")
+        # may be a moment after the program's own process: up to 5 s.
+        f.write("echo $? > rc\n"
+                "for i in $(seq 50); do [ \"$(stty -g)\" = \"$(cat before)\" ] && break; sleep 0.1; done\n"
+                "stty -g > after\nsleep 600\n")
     tmux.start("bash %s" % wrapper)
 
 
@@ -71,16 +74,20 @@ def status():
 
 
 def restored():
-    return open(os.path.join(work, "before")).read() == open(os.path.join(work, "after")).read()
+    before = open(os.path.join(work, "before")).read()
+    after = open(os.path.join(work, "after")).read()
+    if before != after:
+        print("before: %s\nafter:  %s" % (before.strip(), after.strip()))
+    return before == after
 
 
 tmux = Tmux("wine-terminal")
 host_e2e.show_on_failure = lambda: tmux.text()
 try:
-    launch(tmux, "'B(57600)'")
-    check(tmux.shows("Loading Flash-Utilities", 60), "the board boots over COM1")
+    launch(tmux, "")
+    check(tmux.shows("Loading Flash-Utilities", 60), "the board boots over COM1 at 9600 baud")
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 60), "the flash utilities are loaded and come up")
-    check(tmux.shows("COM1 57600 8N1", 5), "the status line shows the port and its speed")
+    check(tmux.shows("COM1 9600 8N1", 5), "the status line shows the port and its speed")
 
     tmux.type("write hello windows")
     tmux.keys("Enter")

@@ -20,6 +20,7 @@
 #include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/posix_host.h"
+#include "platform/host/program_flags.h"
 #include "platform/host/status_line.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/tty_serial.h"
@@ -109,16 +110,7 @@ std::string status_text(int width) {
   } else {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
-  if (pc::machine_line_blocked(com)) parts.flags.push_back("BLOCKED: the board takes nothing, bytes dropped");
-  if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
-  if (uint32_t lost = pc::machine_file_lost(program.capture)) {
-    parts.flags.push_back("CAPTURE FAILING: " + std::to_string(lost) + " bytes lost");
-  } else if (program.capturing) {
-    parts.flags.push_back("CAPTURE");
-  }
-  if (program.sending) parts.flags.push_back("SEND");
-  if (program.scripting) parts.flags.push_back("SCRIPT");
-  parts.hot_keys = !program.scripting;
+  host::add_program_flags(program, com, &parts);
   for (int i = 1; i <= 4; ++i)
     if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
   for (const std::string& note : board_notes)

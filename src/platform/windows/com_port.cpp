@@ -91,7 +91,6 @@ bool ComPort::open_now(std::string* reason) {
   if (modem_given_) apply_modem();
   PurgeComm(handle_, PURGE_RXCLEAR);  // what arrived before the port was opened
   write_pending_ = false;
-  free_at_ns_ = pc::NEVER;
   start_read();
   return true;
 }
@@ -215,11 +214,6 @@ size_t ComPort::read(uint8_t* buffer, size_t max) {
   return count;
 }
 
-uint64_t ComPort::character_ns() const {
-  uint32_t bits = bits_ != 0 ? bits_ : (saved_.BaudRate != 0 ? saved_.BaudRate : 9600);
-  return 10'000'000'000ull / bits;
-}
-
 bool ComPort::write(uint8_t byte) {
   if (handle_ == INVALID_HANDLE_VALUE) {
     if (lost_) retry_if_due(monotonic_ns());
@@ -237,43 +231,34 @@ bool ComPort::write(uint8_t byte) {
   return true;
 }
 
-// The transmitter's pace: the driver may hold the byte being sent and one
-// more, so the program is never more than about a character ahead of the
-// wire (ClearCommError's output count is what TIOCOUTQ is on Linux).
+// The driver takes a byte when the last write has ended; the UART keeps
+// the wire's pace from the driver's output count (ClearCommError's is what
+// TIOCOUTQ is on Linux).
 bool ComPort::can_write() {
-  if (handle_ == INVALID_HANDLE_VALUE) return true;
-  uint64_t now = monotonic_ns();
-  if (write_pending_) {
-    DWORD done = 0;
-    if (!GetOverlappedResult(handle_, &write_overlap_, &done, FALSE)) {
-      if (!io_pending(GetLastError())) {
-        write_pending_ = false;
-        lose();
-        return true;
-      }
-      free_at_ns_ = now + character_ns();
-      return false;
-    }
+  if (handle_ == INVALID_HANDLE_VALUE || !write_pending_) return true;
+  DWORD done = 0;
+  if (GetOverlappedResult(handle_, &write_overlap_, &done, FALSE)) {
     write_pending_ = false;
+    return true;
   }
+  if (io_pending(GetLastError())) return false;
+  write_pending_ = false;
+  lose();
+  return true;
+}
+
+long ComPort::output_queued() {
+  if (handle_ == INVALID_HANDLE_VALUE) return -1;
   DWORD errors = 0;
   COMSTAT status{};
   if (!ClearCommError(handle_, &errors, &status)) {
     lose();
-    return true;
+    return -1;
   }
-  if (status.cbOutQue > 1) {
-    free_at_ns_ = now + (status.cbOutQue - 1) * character_ns();
-    return false;
-  }
-  free_at_ns_ = pc::NEVER;
-  return true;
+  return long(status.cbOutQue);
 }
 
-uint64_t ComPort::next_event_ns() {
-  if (lost_) return next_retry_ns_;
-  return free_at_ns_;
-}
+uint64_t ComPort::next_event_ns() { return lost_ ? next_retry_ns_ : pc::NEVER; }
 
 void ComPort::tick(uint64_t now_ns) {
   if (lost_) retry_if_due(now_ns);
@@ -322,7 +307,6 @@ void ComPort::close_device(bool put_back) {
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
   have_first_byte_ = false;
-  free_at_ns_ = pc::NEVER;
   // The event may be left set by the cancelled read: the wait must not
   // return at once for a port that is gone.
   ResetEvent(read_overlap_.hEvent);

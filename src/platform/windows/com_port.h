@@ -41,6 +41,7 @@ class ComPort : public pc::SerialBackend {
   size_t read(uint8_t* buffer, size_t max) override;
   bool write(uint8_t byte) override;
   bool can_write() override;
+  long output_queued() override;
   int poll_fd() override { return handle_ != INVALID_HANDLE_VALUE ? token_ : -1; }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
@@ -67,7 +68,6 @@ class ComPort : public pc::SerialBackend {
   void lose();
   void retry_if_due(uint64_t now_ns);
   void close_device(bool put_back);
-  uint64_t character_ns() const;
 
   int com_;
   std::string device_;
@@ -88,7 +88,6 @@ class ComPort : public pc::SerialBackend {
   bool dtr_ = false, rts_ = false, modem_given_ = false;
   bool lost_ = false;
   uint64_t next_retry_ns_ = 0;
-  uint64_t free_at_ns_ = pc::NEVER;  // when the driver's queue is down to a character
   std::string description_;
   ChangeHandler on_change_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/host/host_config.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/port_address.h"
+#include "platform/host/program_flags.h"
 #include "platform/host/status_line.h"
 #include "platform/model/machine.h"
 #include "platform/windows/com_port.h"
@@ -103,11 +104,7 @@ std::string status_text(int width) {
   } else {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
-  if (program.holding) parts.flags.push_back("HELD (Ctrl-Q resumes)");
-  if (program.capturing) parts.flags.push_back("CAPTURE");
-  if (program.sending) parts.flags.push_back("SEND");
-  if (program.scripting) parts.flags.push_back("SCRIPT");
-  parts.hot_keys = !program.scripting;
+  host::add_program_flags(program, com, &parts);
   for (int i = 1; i <= 4; ++i)
     if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
   if (board_by_default) parts.notes.push_back("a real board: set TARVIK_COM1=COM3");
