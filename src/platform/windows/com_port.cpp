@@ -46,13 +46,11 @@ std::string com_device_name(const std::string& given) {
   return "\\\\.\\COM" + given.substr(3);
 }
 
-ComPort::ComPort(int com, const std::string& device, WinClock* clock)
-    : com_(com), device_(device), clock_(clock) {
+ComPort::ComPort(int com, const std::string& device) : com_(com), device_(device) {
   // Manual reset: the event stays set until the next read is started, so a
   // byte that came while the program was busy still ends the next wait.
   read_overlap_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   write_overlap_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  token_ = clock_->add_handle(read_overlap_.hEvent);
 }
 
 ComPort::~ComPort() {
@@ -132,7 +130,7 @@ void ComPort::apply_modem() {
   EscapeCommFunction(handle_, rts_ ? SETRTS : CLRRTS);
 }
 
-uint32_t ComPort::caps() const { return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_FD; }
+uint32_t ComPort::caps() const { return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_WAIT; }
 
 void ComPort::set_speed(uint32_t bits_per_second) {
   if (bits_per_second == 0) return;

@@ -16,8 +16,6 @@
 
 namespace win {
 
-class WinClock;
-
 // The device name for a TARVIK_COMn value: "COM3" and "com3" become
 // "\\.\COM3" (the only form that opens COM10 and above); a name that is
 // already a device path (\\.\COM12, \\.\CNCA0) is kept as given.
@@ -28,7 +26,7 @@ class ComPort : public pc::SerialBackend {
   static constexpr uint64_t RETRY_NS = 1'000'000'000;  // reopen attempts while lost
   static constexpr size_t READ_SIZE = 4096;
 
-  ComPort(int com, const std::string& device, WinClock* clock);
+  ComPort(int com, const std::string& device);
   ~ComPort() override;
 
   // Opens the device for the first time; false with the reason for the
@@ -42,7 +40,9 @@ class ComPort : public pc::SerialBackend {
   bool write(uint8_t byte) override;
   bool can_write() override;
   long output_queued() override;
-  int poll_fd() override { return handle_ != INVALID_HANDLE_VALUE ? token_ : -1; }
+  pc::WaitHandle wait_handle() override {
+    return handle_ != INVALID_HANDLE_VALUE ? reinterpret_cast<pc::WaitHandle>(read_overlap_.hEvent) : pc::NO_WAIT_HANDLE;
+  }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
   const char* describe() override;
@@ -71,7 +71,6 @@ class ComPort : public pc::SerialBackend {
 
   int com_;
   std::string device_;
-  WinClock* clock_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   // The read that waits for the next byte: the clock waits on its event.
   OVERLAPPED read_overlap_{};
@@ -81,7 +80,6 @@ class ComPort : public pc::SerialBackend {
   OVERLAPPED write_overlap_{};
   bool write_pending_ = false;
   uint8_t write_byte_ = 0;
-  int token_ = -1;
   DCB saved_{};
   bool have_saved_ = false;
   uint32_t bits_ = 0;

@@ -1,7 +1,6 @@
 #include "platform/windows/console_keys.h"
 
 #include "platform/host/cp437.h"
-#include "platform/windows/win_clock.h"
 
 namespace win {
 
@@ -126,8 +125,6 @@ bool pc_keystroke(uint16_t scan_code, uint16_t virtual_key, wchar_t character, u
   *key = make_key(scan, uint8_t(code), flags);
   return true;
 }
-
-ConsoleKeys::ConsoleKeys(HANDLE input, WinClock* clock) : input_(input) { token_ = clock->add_handle(input); }
 
 void ConsoleKeys::read_events() {
   DWORD available = 0;

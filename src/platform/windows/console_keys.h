@@ -15,8 +15,6 @@
 
 namespace win {
 
-class WinClock;
-
 // The keystroke of one key-down event; false for keys that give none (Shift,
 // Ctrl, Alt and the lock keys alone, Ctrl-Break, characters the PC's
 // character set does not have).
@@ -25,10 +23,10 @@ bool pc_keystroke(uint16_t scan_code, uint16_t virtual_key, wchar_t character, u
 
 class ConsoleKeys : public pc::KeyBackend {
  public:
-  ConsoleKeys(HANDLE input, WinClock* clock);
+  explicit ConsoleKeys(HANDLE input) : input_(input) {}
 
   bool poll(uint16_t* keystroke, uint8_t* shift_flags) override;
-  int poll_fd() override { return token_; }
+  pc::WaitHandle wait_handle() override { return reinterpret_cast<pc::WaitHandle>(input_); }
   uint64_t next_event_ns() override { return waiting_.empty() ? pc::NEVER : 0; }
 
   // The console's size changed since the last call (a window resized).
@@ -38,7 +36,6 @@ class ConsoleKeys : public pc::KeyBackend {
   void read_events();
 
   HANDLE input_;
-  int token_ = -1;
   std::deque<host::KeyEvent> waiting_;
   bool resized_ = false;
 };

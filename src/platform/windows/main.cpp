@@ -14,6 +14,7 @@
 #include "platform/host/program_flags.h"
 #include "platform/host/status_line.h"
 #include "platform/model/machine.h"
+#include "platform/run/cadence.h"
 #include "platform/windows/com_port.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_keys.h"
@@ -26,6 +27,7 @@
 namespace {
 
 win::WinClock* host_clock = nullptr;
+pc::run::Cadence* cadence = nullptr;
 win::ConsoleState console_found;
 win::ConsoleDisplay* console = nullptr;
 win::ConsoleKeys* keys = nullptr;
@@ -222,7 +224,7 @@ void attach_device(int com, const std::string& given) {
       return;
     }
   }
-  win::ComPort* port = new win::ComPort(com, device, host_clock);
+  win::ComPort* port = new win::ComPort(com, device);
   std::string reason;
   if (!port->open_device(&reason)) {
     delete port;
@@ -262,6 +264,8 @@ int main(int argc, char** argv) {
   pc::machine_set_host(&program_host);
   host_clock->set_after_wait(after_wait);
   pc::machine_set_clock(host_clock);
+  cadence = new pc::run::Cadence(host_clock);
+  pc::machine_set_run_policy(cadence);
 
   host::PortPlan plan = host::plan_ports(host_env);
   board_by_default = plan.board_by_default;
@@ -297,7 +301,7 @@ int main(int argc, char** argv) {
     // Keys as key events: no line editing or echo, Ctrl-C as a key, no
     // mouse selection that would stop the program's output.
     SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    keys = new win::ConsoleKeys(input, host_clock);
+    keys = new win::ConsoleKeys(input);
     pc::machine_set_keys(keys);
     keys_read = true;
   }

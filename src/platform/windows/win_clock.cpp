@@ -28,21 +28,13 @@ WinClock::~WinClock() {
   CloseHandle(wake_);
 }
 
-int WinClock::add_handle(HANDLE handle) {
-  if (count_ == MAX_HANDLES || handle == nullptr || handle == INVALID_HANDLE_VALUE) return -1;
-  handles_[count_] = handle;
-  return count_++;
-}
-
-void WinClock::wait(const int* read_fds, size_t read_count, const int*, size_t,
+void WinClock::wait(const pc::WaitHandle* inputs, size_t input_count, const pc::WaitHandle*, size_t,
                     uint64_t deadline_ns) {
   HANDLE waited[MAX_HANDLES + 1];
   DWORD count = 0;
   waited[count++] = wake_;
-  for (size_t i = 0; i < read_count; ++i) {
-    int token = read_fds[i];
-    if (token >= 0 && token < count_) waited[count++] = handles_[token];
-  }
+  for (size_t i = 0; i < input_count && count <= MAX_HANDLES; ++i)
+    if (inputs[i] != pc::NO_WAIT_HANDLE) waited[count++] = reinterpret_cast<HANDLE>(inputs[i]);
   DWORD timeout = INFINITE;
   if (deadline_ns != pc::NEVER) {
     uint64_t now = monotonic_ns();
