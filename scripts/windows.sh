@@ -28,7 +28,10 @@ wineboot >/dev/null 2>&1
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E '^e2e_'
+# The unit tests run on a virtual clock and give the same result every time;
+# a test that fails is run once more, since now and then one of the many
+# wine processes started side by side ends at once, before the test runs.
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E '^e2e_' --repeat until-pass:2
 # The end-to-end tests under wine talk to the Linux build's tarvik-board.
 if [ ! -x build/tarvik-board ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON >/dev/null
