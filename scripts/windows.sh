@@ -20,7 +20,7 @@ wineboot -i >/dev/null 2>&1
 # pty, set in wine's registry; wine reads its ports when its server starts.
 export TARVIK_WINE_COM1="$PWD/$dir/wine-com1"
 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$TARVIK_WINE_COM1" /f >/dev/null 2>&1
-wineserver -k >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1
 # Its services up before the tests start side by side: a test that was the
 # first to start them now and then hung.
