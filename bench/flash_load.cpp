@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   std::printf("  %-28s %10zu\n", "bytes on the wire", timed.wire_bytes());
   std::printf("  %-28s %10.1f ms\n", "wire time", wire_ms);
   std::printf("  %-28s %10.1f ms\n", "load time", load_ms);
-  std::printf("  %-28s %10.2f %%  (target 3 %%)\n", "load over wire", overhead);
+  std::printf("  %-28s %10.2f %%  (target 2 %%)\n", "load over wire", overhead);
   std::printf("  %-28s %10.1f ms\n", "whole boot", double(boot_ns) / 1e6);
-  return overhead <= 3.0 ? 0 : 2;
+  return overhead <= 2.0 ? 0 : 2;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""The FLASH load in real time: tarvik boots the built-in simulated board
-(its in-process line is paced at 57600 baud both ways by the host's clock)
-with the 64 KiB image of bench/flash_load, in an 80x26 tmux pane. The time
-from the loading message to the utilities' greeting on the screen is set
-beside the wire time of the same packets and acknowledgements, which
-flash_load counts on the virtual clock.
+"""The FLASH load in real time: tarvik boots a simulated board with the
+64 KiB image of bench/flash_load, in an 80x26 tmux pane: the built-in board
+(its in-process line paced at the line rate both ways by the host's clock)
+at 57600 baud, and tarvik-board --line-rate on a pty (its UART takes the
+host's bytes one character time apart while the rest waits in the pty, as
+in an adapter's driver) at 57600 and 9600. The time from the loading
+message to the utilities' greeting on the screen is set beside the wire
+time of the same packets and acknowledgements, which flash_load counts on
+the virtual clock.
 
     flash_realtime_bench.py [--runs 3] [--json out.json]
 """
@@ -21,7 +24,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
-BAUD = 57600
+BAUD = 57600  # flash_load's rate; the wire bytes are the same at any rate
+LINES = [("built-in", 57600), ("line-rate pty", 57600), ("line-rate pty", 9600)]
 LOADING = "Loading Flash-Utilities"
 GREETING = "TARVIK SIM FLASH UTILITIES"
 
@@ -35,12 +39,26 @@ def virtual_load():
     return wire_bytes, load_ms
 
 
-def one_run(work):
+def one_run(work, line, baud):
     state = os.path.join(work, "board.state")
     if os.path.exists(state):
         os.remove(state)  # a fresh board: the utilities must be loaded
     program = os.path.join(work, "tarvik")
-    command = "exec env TARVIK_COM1=sim TARVIK_SIM_STATE=%s %s 'B(57600)'" % (state, program)
+    board = None
+    if line == "built-in":
+        device = "sim"
+    else:
+        path_file = os.path.join(work, "path")
+        if os.path.exists(path_file):
+            os.remove(path_file)
+        board = subprocess.Popen([os.path.join(benchlib.BUILD, "tarvik-board"), "--line-rate", "--state", state,
+                                  "--path-file", path_file], stdout=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(path_file) and os.path.getsize(path_file) > 0:
+                break
+            time.sleep(0.01)
+        device = open(path_file).read().strip()
+    command = "exec env TARVIK_COM1=%s TARVIK_SIM_STATE=%s %s 'B(%d)'" % (device, state, program, baud)
     run = benchlib.TmuxRun(command, work)
     slack = os.environ.get("BENCH_TIMERSLACK")
     if slack:  # an experiment: the program's timer slack set from outside
@@ -53,14 +71,17 @@ def timed_load(run):
     """Seconds from the loading message to the greeting on the run's
     screen (None when either does not come); the run is closed after."""
     try:
-        if not run.wait_screen(LOADING, 30, 0.005):
+        if not run.wait_screen(LOADING, 60, 0.005):
             return None
         t0 = time.monotonic()
-        if not run.wait_screen(GREETING, 120, 0.005):
+        if not run.wait_screen(GREETING, 300, 0.005):
             return None
         return time.monotonic() - t0
     finally:
         run.close()
+        if board:
+            board.terminate()
+            board.wait()
 
 
 def main():
@@ -75,17 +96,20 @@ def main():
     # started by.
     os.symlink(benchlib.tarvik_path(), os.path.join(work, "tarvik"))
     wire_bytes, virtual_ms = virtual_load()
-    wire_s = wire_bytes * 10.0 / BAUD
-    times = [t for t in (one_run(work) for _ in range(args.runs)) if t is not None]
+    virtual_wire_s = wire_bytes * 10.0 / BAUD
     result = {
         "wire_bytes": wire_bytes,
-        "wire_s": wire_s,
+        "wire_s": virtual_wire_s,
         "virtual_load_s": virtual_ms / 1000.0,
-        "virtual_over_wire_pct": (virtual_ms / 1000.0 / wire_s - 1) * 100,
-        "runs": len(times),
-        "realtime_load_s": benchlib.median(times),
-        "realtime_over_wire_pct": (benchlib.median(times) / wire_s - 1) * 100 if times else float("nan"),
+        "virtual_over_wire_pct": (virtual_ms / 1000.0 / virtual_wire_s - 1) * 100,
+        "lines": [],
     }
+    for line, baud in LINES:
+        wire_s = wire_bytes * 10.0 / baud
+        times = [t for t in (one_run(work, line, baud) for _ in range(args.runs)) if t is not None]
+        load_s = benchlib.median(times) if times else float("nan")
+        result["lines"].append({"line": line, "baud": baud, "runs": len(times), "wire_s": wire_s,
+                                "load_s": load_s, "over_wire_pct": (load_s / wire_s - 1) * 100})
     print(json.dumps(result), flush=True)
     if args.json:
         with open(args.json, "w") as f:

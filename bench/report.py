@@ -166,14 +166,18 @@ def flash_table(folder):
     if not data:
         return []
     r = data["results"][0]
-    return ["| measured | load time s | wire time s | over the wire time | target 3 % |",
+    rows = ["| measured | load time s | wire time s | over the wire time | target 2 % |",
             "|---|---|---|---|---|",
-            "| virtual clock, timed in-process link (flash_load) | %.3f | %.3f | %.2f %% | %s |" % (
+            "| virtual clock, timed in-process link (flash_load), 57600 baud | %.3f | %.3f | %.2f %% | %s |" % (
                 r["virtual_load_s"], r["wire_s"], r["virtual_over_wire_pct"],
-                met(r["virtual_over_wire_pct"] <= 3.0)),
-            "| real time, built-in board paced by the host clock (median of %d) | %.3f | %.3f | %.2f %% | %s |" % (
-                r["runs"], r["realtime_load_s"], r["wire_s"], r["realtime_over_wire_pct"],
-                met(r["realtime_over_wire_pct"] <= 3.0))]
+                met(r["virtual_over_wire_pct"] <= 2.0))]
+    for line in r.get("lines", []):
+        what = {"built-in": "built-in board, its line paced by the host clock",
+                "line-rate pty": "tarvik-board --line-rate on a pty"}[line["line"]]
+        rows.append("| real time, %s, %d baud (median of %d) | %.3f | %.3f | %.2f %% | %s |" % (
+            what, line["baud"], line["runs"], line["load_s"], line["wire_s"], line["over_wire_pct"],
+            met(line["over_wire_pct"] <= 2.0)))
+    return rows
 
 
 def network_table(folder):

@@ -39,8 +39,6 @@ constexpr uint32_t UNSET_SPEED = 9600;
 constexpr long HOST_MAY_HOLD = 1;
 constexpr uint64_t BLOCKED_AFTER_NS = 500'000'000;
 constexpr uint64_t BLOCKED_AFTER_CHARACTERS = 4;
-// A full line that cannot be watched for room is asked again this often.
-constexpr uint64_t FULL_LINE_RETRY_NS = 1'000'000;
 }  // namespace
 
 void Uart::reset(uint16_t base) {
@@ -94,8 +92,8 @@ bool Uart::host_takes_byte(uint64_t now) {
     host_retry_ns_ = now + host_backoff_ns_;
   } else {
     // A line with a descriptor says itself when it has room (the idle wait
-    // watches it); one without is asked again soon.
-    host_retry_ns_ = line_->wait_handle() != NO_WAIT_HANDLE ? 0 : now + FULL_LINE_RETRY_NS;
+    // watches it); one without is asked again a character time later.
+    host_retry_ns_ = line_->wait_handle() != NO_WAIT_HANDLE ? 0 : now + c;
   }
   return false;
 }
@@ -121,10 +119,11 @@ uint64_t Uart::transmitter_due_ns() const {
   return host_at > at ? host_at : at;
 }
 
-// Hands the byte to the line and starts its character time on the wire.
+// Hands the byte to the line and starts its character time on the wire,
+// timed by the clock as it is now: the line times it from now too.
 void Uart::transmit(uint8_t byte) {
   Machine& m = machine();
-  uint64_t now = m.clock_seen_ns;
+  uint64_t now = now_ns();
   tx_known_free_ = false;
   tx_asked_ns_ = NEVER;
   ++m.events;
