@@ -133,6 +133,16 @@ class TmuxRun:
             time.sleep(interval)
         return False
 
+    def seconds_between(self, first, second, first_timeout, second_timeout):
+        """The time from first showing on the screen to second showing
+        (polled every 5 ms), or None when either does not come."""
+        if not self.wait_screen(first, first_timeout, 0.005):
+            return None
+        t0 = time.monotonic()
+        if not self.wait_screen(second, second_timeout, 0.005):
+            return None
+        return time.monotonic() - t0
+
     def close(self):
         try:
             os.kill(self.pane_pid, 15)

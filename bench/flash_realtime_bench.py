@@ -59,29 +59,26 @@ def one_run(work, line, baud):
             time.sleep(0.01)
         device = open(path_file).read().strip()
     command = "exec env TARVIK_COM1=%s TARVIK_SIM_STATE=%s %s 'B(%d)'" % (device, state, program, baud)
-    run = benchlib.TmuxRun(command, work)
-    slack = os.environ.get("BENCH_TIMERSLACK")
-    if slack:  # an experiment: the program's timer slack set from outside
-        with open("/proc/%d/timerslack_ns" % run.pane_pid, "w") as f:
-            f.write(slack)
-    return timed_load(run)
+    try:
+        run = benchlib.TmuxRun(command, work)
+        slack = os.environ.get("BENCH_TIMERSLACK")
+        if slack:  # an experiment: the program's timer slack set from outside
+            with open("/proc/%d/timerslack_ns" % run.pane_pid, "w") as f:
+                f.write(slack)
+        return timed_load(run)
+    finally:
+        if board:
+            board.terminate()
+            board.wait()
 
 
 def timed_load(run):
     """Seconds from the loading message to the greeting on the run's
     screen (None when either does not come); the run is closed after."""
     try:
-        if not run.wait_screen(LOADING, 60, 0.005):
-            return None
-        t0 = time.monotonic()
-        if not run.wait_screen(GREETING, 300, 0.005):
-            return None
-        return time.monotonic() - t0
+        return run.seconds_between(LOADING, GREETING, 60, 300)
     finally:
         run.close()
-        if board:
-            board.terminate()
-            board.wait()
 
 
 def main():
