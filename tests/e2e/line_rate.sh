@@ -9,7 +9,7 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, subprocess, threading
+import os, subprocess, threading, time
 from host_e2e import *
 
 need_binaries(board=True)
@@ -85,6 +85,9 @@ def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=1
     pty = open(path_file).read().strip()
     trace = os.path.join(folder, "trace") if rate == 9600 else None
     first = session(folder, rate, "first.scr", pty, seconds, trace)
+    # The board resets when it sees the pty closed, once the last byte on
+    # its wire (the program's XOFF, 33 ms at 300 baud) is in.
+    time.sleep(0.5)
     second = session(folder, rate, "second.scr", pty, seconds)
     board.terminate()
     board.wait()
