@@ -2,7 +2,7 @@
 # The zip a Windows user unpacks: its files, a tarvik.exe that needs no DLL
 # beyond those every Windows has, and that program started from the
 # unpacked folder under wine, booting the built-in board with the BOOT and
-# FLASH beside it and leaving by the example script.
+# FLASH beside it and leaving by the example script, with the line traced.
 set -euo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
 ok() { echo "ok: $*"; }
@@ -32,10 +32,14 @@ ok "tarvik.exe needs only system DLLs: $(echo $dlls)"
 
 cp "$folder/examples/boot-and-exit.scr" "$folder/"
 status=0
-(cd "$folder" && TARVIK_SIM_STATE="$work/state" timeout 60 wine ./tarvik.exe 'B(57600)' 'S(boot-and-exit.scr)' \
+(cd "$folder" && TARVIK_SIM_STATE="$work/state" TARVIK_TRACE=trace.txt \
+  timeout 60 wine ./tarvik.exe 'B(57600)' 'S(boot-and-exit.scr)' \
   </dev/null >"$work/out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || { cat "$work/out"; fail "the unpacked program ended with status $status"; }
 grep -q "Loading Flash-Utilities:" "$work/out" && grep -q "TARVIK SIM FLASH UTILITIES 1.0" "$work/out" \
   || { cat "$work/out"; fail "the unpacked program did not boot the built-in board"; }
 ok "the unpacked program boots the built-in board from its own folder and leaves by the script"
+grep -q ' COM1 -> 00' "$folder/trace.txt" && grep -q ' COM1 <- ' "$folder/trace.txt" \
+  || { head "$folder/trace.txt"; fail "TARVIK_TRACE did not trace the boot both ways"; }
+ok "TARVIK_TRACE traces the line both ways"
 echo "windows_zip: ok"

@@ -2,13 +2,16 @@
 // ports and hands the program its command line.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/host/board_line.h"
 #include "platform/host/host_config.h"
+#include "platform/host/line_trace.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/port_address.h"
 #include "platform/host/program_flags.h"
@@ -35,6 +38,8 @@ host::PlainLog* plain_log = nullptr;
 win::ComPort* devices[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
+std::string trace_problem;  // TARVIK_TRACE's file did not open
+std::string board_notes[4];  // a built-in board's state file that could not be used
 bool keys_read = false;  // the console's keys reach the program
 
 const char* host_env(const char* name) { return std::getenv(name); }
@@ -109,6 +114,9 @@ std::string status_text(int width) {
   host::add_program_flags(program, com, &parts);
   for (int i = 1; i <= 4; ++i)
     if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
+  for (const std::string& note : board_notes)
+    if (!note.empty()) parts.notes.push_back(note);
+  if (!trace_problem.empty()) parts.notes.push_back(trace_problem);
   if (board_by_default) parts.notes.push_back("a real board: set TARVIK_COM1=COM3");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -206,13 +214,34 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// The line as the UART sees it: with TARVIK_TRACE set, behind a trace of
+// every byte that crosses it (all ports into the one file).
+std::FILE* trace_file = nullptr;
+uint64_t trace_start_ns = 0;
+
+pc::SerialBackend* traced(pc::SerialBackend* line, int com) {
+  const char* path = std::getenv("TARVIK_TRACE");
+  if (path == nullptr || *path == '\0') return line;
+  if (trace_file == nullptr) {
+    trace_file = std::fopen(path, "w");
+    if (trace_file == nullptr) {
+      trace_problem = std::string("trace ") + path + ": " + std::strerror(errno);
+      return line;
+    }
+  }
+  return new host::LineTrace(com, line, trace_file, trace_start_ns);
+}
+
 void attach_board(int com) {
   board::BoardConfig config;
   config.state_file = sim_state_path(com);
   if (!config.state_file.empty() && !host::make_parent_folders(config.state_file)) config.state_file.clear();
   board::SimBoard* sim = new board::SimBoard(config);
+  if (!sim->state_problem().empty())
+    board_notes[com - 1] = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
+                           sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, host_clock));
-  pc::machine_set_serial(com, host::COM_BASES[com - 1], lines[com - 1]);
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(lines[com - 1], com));
 }
 
 void attach_device(int com, const std::string& given) {
@@ -235,7 +264,7 @@ void attach_device(int com, const std::string& given) {
   port->set_change_handler(line_changed);
   devices[com - 1] = port;
   lines[com - 1] = port;
-  pc::machine_set_serial(com, host::COM_BASES[com - 1], port);
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(port, com));
 }
 
 // The network ports (rfc2217:// and tcp://) run on Linux only so far: the
@@ -258,6 +287,7 @@ int main(int argc, char** argv) {
   config.ticks_since_midnight = true;
   pc::machine_reset(config);
   host_clock = new win::WinClock();
+  trace_start_ns = win::monotonic_ns();
   // After the reset, which forgets any break or exit request.
   SetConsoleCtrlHandler(on_console_event, TRUE);
   SetUnhandledExceptionFilter(on_crash);

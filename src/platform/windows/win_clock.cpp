@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include "platform/host/monotonic_clock.h"
+
 namespace win {
 
 uint64_t monotonic_ns() {
@@ -47,3 +49,10 @@ void WinClock::wait(const pc::WaitHandle* inputs, size_t input_count, const pc::
 }
 
 }  // namespace win
+
+namespace host {
+
+// The clock under the name the shared line trace reads it by.
+uint64_t monotonic_ns() { return win::monotonic_ns(); }
+
+}  // namespace host
