@@ -76,6 +76,7 @@ def start_ser2net(work, device, chardelay):
         return False
 
     if not wait_for(listening, 10):
+        end(server)
         raise RuntimeError("ser2net does not listen")
     return server, "rfc2217://127.0.0.1:%d" % port
 
