@@ -130,7 +130,11 @@ class Ser2net:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()  # one that does not end on SIGTERM holds no test up
+            self.process.wait()
 
     def rfc2217(self):
         return "rfc2217://127.0.0.1:%d" % self.telnet_port
