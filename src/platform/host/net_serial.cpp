@@ -1,20 +1,6 @@
 #include "platform/host/net_serial.h"
 
-#include <fcntl.h>
-#include <linux/sockios.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "platform/host/monotonic_clock.h"
-#include "platform/host/serial_speed.h"
 
 namespace host {
 
@@ -22,7 +8,7 @@ NetSerial::NetSerial(int com, const NetAddress& address) : com_(com), address_(a
 
 NetSerial::~NetSerial() {
   restore();
-  if (addresses_) freeaddrinfo(addresses_);
+  net_free(addresses_);
 }
 
 uint32_t NetSerial::caps() const {
@@ -34,11 +20,9 @@ bool NetSerial::connect_first(std::string* reason) {
   uint64_t now = monotonic_ns();
   begin_attempt(now);
   while (state_ == CONNECTING) {
-    uint64_t left = deadline_ns_ > now ? deadline_ns_ - now : 0;
-    pollfd p = {fd_, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left / 1000000 + 1));
-    now = monotonic_ns();
     check_connect(now);
+    if (state_ == CONNECTING) net_pause_ms(1);
+    now = monotonic_ns();
   }
   *reason = reason_;
   return state_ == CONNECTED;
@@ -53,16 +37,12 @@ void NetSerial::step(uint64_t now_ns) {
 // found where it is now. The lookup itself blocks (for a name in
 // /etc/hosts or an address, not measurably).
 void NetSerial::begin_attempt(uint64_t now_ns) {
-  if (addresses_) freeaddrinfo(addresses_);
-  addresses_ = next_address_ = nullptr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  int status = getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &addresses_);
-  if (status != 0) {
-    addresses_ = nullptr;
-    fail(lookup_failure_text(status, errno));
+  net_free(addresses_);
+  addresses_ = nullptr;
+  next_address_ = nullptr;
+  std::string reason;
+  if (!net_lookup(address_.host, address_.port, &addresses_, &reason)) {
+    fail(reason);
     return;
   }
   next_address_ = addresses_;
@@ -75,35 +55,24 @@ void NetSerial::begin_attempt(uint64_t now_ns) {
 // is left (reason_ says why the last one failed).
 bool NetSerial::try_next_address() {
   while (next_address_) {
-    addrinfo* candidate = next_address_;
-    next_address_ = candidate->ai_next;
-    int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                    candidate->ai_protocol);
-    if (fd < 0) {
-      reason_ = connect_failure_text(errno);
-      continue;
-    }
-    if (::connect(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 || errno == EINPROGRESS) {
-      fd_ = fd;
-      return true;
-    }
-    reason_ = connect_failure_text(errno);
-    ::close(fd);
+    const addrinfo* candidate = next_address_;
+    next_address_ = net_next(candidate);
+    int error = 0;
+    if (net_connect(candidate, &socket_, &error)) return true;
+    reason_ = net_error_text(error);
   }
   return false;
 }
 
 void NetSerial::check_connect(uint64_t now_ns) {
-  pollfd p = {fd_, POLLOUT, 0};
-  if (poll(&p, 1, 0) == 1) {
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
-    if (error == 0) {
-      connected_now();
-      return;
-    }
-    reason_ = connect_failure_text(error);
+  int error = 0;
+  NetProbe probe = net_connect_done(&socket_, &error);
+  if (probe == NET_READY) {
+    connected_now();
+    return;
+  }
+  if (probe == NET_FAILED) {
+    reason_ = net_error_text(error);
     close_socket();
     if (!try_next_address()) fail(reason_);
     return;
@@ -117,21 +86,10 @@ void NetSerial::check_connect(uint64_t now_ns) {
 void NetSerial::connected_now() {
   state_ = CONNECTED;
   connected_ns_ = monotonic_ns();
-  freeaddrinfo(addresses_);
-  addresses_ = next_address_ = nullptr;
-  // Each character the program sends is a segment of its own: waiting to
-  // gather more would add to every echo's round trip.
-  int on = 1;
-  setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  // A server that vanishes without closing (its host off, a cable out) is
-  // noticed within about ten seconds, idle or not.
-  int idle = 5, interval = 2, probes = 3;
-  unsigned int unacknowledged_ms = 10000;
-  setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-  setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-  setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledged_ms, sizeof unacknowledged_ms);
+  net_free(addresses_);
+  addresses_ = nullptr;
+  next_address_ = nullptr;
+  net_tune(&socket_);
   session_.start(address_.telnet);
   hint_given_ = false;
   write_blocked_ = false;
@@ -159,8 +117,9 @@ void NetSerial::check_hints() {
 void NetSerial::fail(const std::string& reason) {
   bool was_connected = state_ == CONNECTED;
   close_socket();
-  if (addresses_) freeaddrinfo(addresses_);
-  addresses_ = next_address_ = nullptr;
+  net_free(addresses_);
+  addresses_ = nullptr;
+  next_address_ = nullptr;
   state_ = WAITING;
   next_retry_ns_ = monotonic_ns() + RETRY_NS;
   // Each failure once: an attempt that fails as the last one did says
@@ -171,15 +130,14 @@ void NetSerial::fail(const std::string& reason) {
 }
 
 void NetSerial::close_socket() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (!socket_.open()) return;
+  net_close(&socket_);
   write_blocked_ = false;
 }
 
 void NetSerial::set_speed(uint32_t bits_per_second) {
   if (bits_per_second == 0) return;
-  session_.set_baud(host_line_speed(bits_per_second).bits);
+  session_.set_baud(net_line_rate(bits_per_second));
   if (state_ == CONNECTED) flush();
 }
 
@@ -192,21 +150,18 @@ size_t NetSerial::read(uint8_t* buffer, size_t max) {
   if (state_ != CONNECTED) step(monotonic_ns());
   if (state_ != CONNECTED || max == 0) return 0;
   for (;;) {
-    ssize_t n = recv(fd_, buffer, max, MSG_DONTWAIT);
+    int error = 0;
+    long n = net_receive(&socket_, buffer, max, &error);
     if (n > 0) {
-      // Acknowledged at once, not after the delayed-ACK wait: a server
-      // that holds its next small write until the last is acknowledged
-      // (Nagle) would otherwise hold the rest of the board's answer.
-      int on = 1;
-      setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+      net_after_read(&socket_);
       size_t data = session_.receive(buffer, static_cast<size_t>(n));
       if (!hint_given_) check_hints();
       if (session_.queued_count() > 0) flush();  // the answers to the server's requests
       if (data > 0) return data;
       continue;  // only commands: there may be data behind them
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    fail(n == 0 ? "connection closed by the server" : "connection lost: " + connect_failure_text(errno));
+    if (n == 0) return 0;
+    fail(n == -2 ? "connection closed by the server" : "connection lost: " + net_error_text(error));
     return 0;
   }
 }
@@ -214,15 +169,16 @@ size_t NetSerial::read(uint8_t* buffer, size_t max) {
 void NetSerial::flush() {
   size_t count = 0;
   const uint8_t* bytes = session_.queued(&count);
-  while (count > 0 && fd_ >= 0) {
-    ssize_t n = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+  while (count > 0 && socket_.open()) {
+    int error = 0;
+    long n = net_send(&socket_, bytes, count, &error);
     if (n > 0) {
       session_.sent(static_cast<size_t>(n));
       bytes = session_.queued(&count);
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    fail("connection lost: " + connect_failure_text(errno));
+    if (n == 0) return;
+    fail("connection lost: " + net_error_text(error));
     return;
   }
 }
@@ -269,6 +225,9 @@ uint64_t NetSerial::next_event_ns() {
   }
   if (state_ == WAITING) return next_retry_ns_;
   if (state_ == CONNECTING) return deadline_ns_;
+  // Where the wait does not watch for room, a full socket is asked again
+  // shortly (its input may not be watched while the model's FIFO is full).
+  if (write_blocked_ && !net_wait_watches_room()) return monotonic_ns() + ROOM_POLL_NS;
   // One wake-up when a silent server's time is up, so the status line
   // says so.
   if (!hint_given_) check_hints();
@@ -280,41 +239,32 @@ uint64_t NetSerial::next_event_ns() {
 void NetSerial::tick(uint64_t) { step(monotonic_ns()); }
 
 void NetSerial::on_trouble(int fd) {
-  if (fd != fd_ || fd_ < 0) return;
+  if (!socket_.open() || pc::WaitHandle(fd) != net_wait_handle(socket_)) return;
   if (state_ == CONNECTING) {
     check_connect(monotonic_ns());
     return;
   }
   if (state_ != CONNECTED) return;
   int error = 0;
-  socklen_t length = sizeof error;
-  getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-  if (error != 0) {
-    fail("connection lost: " + connect_failure_text(error));
-    return;
-  }
-  // A hang-up with data still to read is left to read: the server's last
-  // bytes are the line's, and the read that finds the end says so.
-  pollfd p = {fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) && !(p.revents & POLLIN))
-    fail("connection closed by the server");
+  if (net_trouble(&socket_, &error) == NET_FAILED)
+    fail(error != 0 ? "connection lost: " + net_error_text(error) : "connection closed by the server");
 }
 
 long NetSerial::output_queued() {
   if (state_ != CONNECTED) return 0;
-  int in_socket = 0;
-  if (ioctl(fd_, SIOCOUTQNSD, &in_socket) != 0) return -1;
-  return static_cast<long>(session_.queued_count()) + (in_socket > 0 ? in_socket : 0);
+  long in_socket = net_unsent(&socket_);
+  if (in_socket < 0) return -1;
+  return static_cast<long>(session_.queued_count()) + in_socket;
 }
 
 void NetSerial::restore() {
   if (state_ == CONNECTED) {
     // Let what the program sent last (its XOFF) leave, but never wait long.
-    for (int i = 0; i < 20 && session_.queued_count() > 0 && fd_ >= 0; ++i) {
+    for (int i = 0; i < 20 && session_.queued_count() > 0 && socket_.open(); ++i) {
       flush();
-      if (session_.queued_count() > 0) usleep(10000);
+      if (session_.queued_count() > 0) net_pause_ms(10);
     }
-    if (fd_ >= 0) shutdown(fd_, SHUT_WR);
+    net_shutdown(&socket_);
   }
   close_socket();
   state_ = CLOSED;
@@ -341,40 +291,6 @@ std::string NetSerial::state_text() const {
 const char* NetSerial::describe() {
   description_ = "COM" + std::to_string(com_) + " " + address_.text + ": " + state_text();
   return description_.c_str();
-}
-
-std::string connect_failure_text(int error) {
-  switch (error) {
-    case ECONNREFUSED:
-      return "connection refused";
-    case ETIMEDOUT:
-      return "no answer";
-    case ECONNRESET:
-      return "connection reset";
-    case EHOSTUNREACH:
-      return "host unreachable";
-    case ENETUNREACH:
-      return "network unreachable";
-    default:
-      return std::strerror(error);
-  }
-}
-
-std::string lookup_failure_text(int status, int error) {
-  switch (status) {
-    case EAI_NONAME:
-#ifdef EAI_NODATA
-    case EAI_NODATA:
-#endif
-    case EAI_FAIL:
-      return "unknown host";
-    case EAI_AGAIN:
-      return "unknown host (the name server did not answer)";
-    case EAI_SYSTEM:
-      return std::strerror(error);
-    default:
-      return gai_strerror(error);
-  }
 }
 
 }  // namespace host

@@ -6,10 +6,9 @@
 #ifndef TARVIK_PLATFORM_HOST_NET_SERIAL_H
 #define TARVIK_PLATFORM_HOST_NET_SERIAL_H
 
-#include <netdb.h>
-
 #include <string>
 
+#include "platform/host/net_socket.h"
 #include "platform/host/port_address.h"
 #include "platform/host/rfc2217_session.h"
 #include "platform/model/backends.h"
@@ -23,6 +22,7 @@ class NetSerial : public pc::SerialBackend {
   // An RFC 2217 server that has said nothing this long after the connection
   // is most likely a raw TCP port.
   static constexpr uint64_t SILENT_SERVER_NS = 2000000000;
+  static constexpr uint64_t ROOM_POLL_NS = 10000000;  // see next_event_ns
 
   NetSerial(int com, const NetAddress& address);
   ~NetSerial() override;
@@ -42,7 +42,7 @@ class NetSerial : public pc::SerialBackend {
   // are on their way and do not count: counting them would hold the program
   // to a character per round trip.
   long output_queued() override;
-  pc::WaitHandle wait_handle() override { return fd_; }
+  pc::WaitHandle wait_handle() override { return net_wait_handle(socket_); }
   uint64_t next_event_ns() override;
   void tick(uint64_t now_ns) override;
   // The line's state for the status line: "57600 8N1", or why it is not
@@ -53,7 +53,6 @@ class NetSerial : public pc::SerialBackend {
 
   // The clock saw a hang-up or an error on fd.
   void on_trouble(int fd);
-
 
   // Told when the connection is made (up, no reason), when it is up but
   // the server is of the other kind (up, with the hint), and when an
@@ -82,9 +81,9 @@ class NetSerial : public pc::SerialBackend {
   int com_;
   NetAddress address_;
   State state_ = WAITING;
-  int fd_ = -1;
+  NetSocket socket_;
   addrinfo* addresses_ = nullptr;  // the attempt's addresses, tried in turn
-  addrinfo* next_address_ = nullptr;
+  const addrinfo* next_address_ = nullptr;
   uint64_t deadline_ns_ = 0;       // of the attempt under way
   uint64_t next_retry_ns_ = 0;
   uint64_t connected_ns_ = 0;
@@ -99,10 +98,6 @@ class NetSerial : public pc::SerialBackend {
   std::string description_;
   ChangeHandler on_change_ = nullptr;
 };
-
-// The text for a failed connection or lookup, as the user should read it.
-std::string connect_failure_text(int error);
-std::string lookup_failure_text(int status, int error);  // getaddrinfo's, errno
 
 }  // namespace host
 

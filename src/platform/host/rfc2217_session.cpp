@@ -44,7 +44,7 @@ void Rfc2217Session::set_modem(bool dtr, bool rts) {
 
 void Rfc2217Session::send_line_settings() {
   // 8N1 without flow control: XON and XOFF are the program's own bytes.
-  const uint8_t eight = 8, none = com_port::PARITY_NONE, one = com_port::STOPSIZE_1;
+  const uint8_t eight = 8, none = com_port::PARITY_NO_BIT, one = com_port::STOPSIZE_ONE_BIT;
   const uint8_t no_flow = com_port::CONTROL_NO_FLOW, no_flow_in = com_port::CONTROL_NO_FLOW_INBOUND;
   const uint8_t no_notices = 0;
   if (baud_ != 0) send_baud();

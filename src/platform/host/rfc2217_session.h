@@ -25,7 +25,8 @@ constexpr uint8_t SET_BAUDRATE = 1, SET_DATASIZE = 2, SET_PARITY = 3, SET_STOPSI
                   SET_CONTROL = 5, FLOWCONTROL_SUSPEND = 8, FLOWCONTROL_RESUME = 9,
                   SET_LINESTATE_MASK = 10, SET_MODEMSTATE_MASK = 11;
 constexpr uint8_t SERVER_ANSWER = 100;
-constexpr uint8_t PARITY_NONE = 1, STOPSIZE_1 = 1;
+// (Not PARITY_NONE: the Windows headers define that name.)
+constexpr uint8_t PARITY_NO_BIT = 1, STOPSIZE_ONE_BIT = 1;
 constexpr uint8_t CONTROL_NO_FLOW = 1, CONTROL_DTR_ON = 8, CONTROL_DTR_OFF = 9, CONTROL_RTS_ON = 11,
                   CONTROL_RTS_OFF = 12, CONTROL_NO_FLOW_INBOUND = 14;
 }  // namespace com_port

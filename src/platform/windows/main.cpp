@@ -12,6 +12,7 @@
 #include "platform/host/board_line.h"
 #include "platform/host/host_config.h"
 #include "platform/host/line_trace.h"
+#include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/port_address.h"
 #include "platform/host/program_flags.h"
@@ -36,6 +37,7 @@ win::ConsoleDisplay* console = nullptr;
 win::ConsoleKeys* keys = nullptr;
 host::PlainLog* plain_log = nullptr;
 win::ComPort* devices[4] = {};
+host::NetSerial* net_lines[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
 std::string trace_problem;  // TARVIK_TRACE's file did not open
@@ -102,6 +104,9 @@ std::string status_text(int width) {
     parts.state = device->lost() ? "LOST - waiting for it to come back"
                                  : std::to_string(device->line_bits()) + " 8N1";
     parts.device = device->shown_name();
+  } else if (host::NetSerial* line = net_lines[com - 1]) {
+    parts.state = line->state_text();
+    parts.device = line->address().text;
   } else if (lines[com - 1]) {
     parts.port.clear();
     parts.state = lines[com - 1]->describe();
@@ -128,6 +133,22 @@ void line_changed(win::ComPort& line, bool lost) {
   }
   std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.device().c_str(),
                lost ? "device lost, waiting for it to come back" : "device back");
+}
+
+// A network port's connection, made or failed: as for a device, on the
+// status line or on standard error.
+void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
+  if (console) {
+    host_clock->wake_up();
+    return;
+  }
+  if (up) {
+    std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.address().text.c_str(),
+                 reason.empty() ? "connected" : reason.c_str());
+  } else {
+    std::fprintf(stderr, "tarvik: COM%d %s: %s, trying again every second\n", line.com(),
+                 line.address().text.c_str(), reason.c_str());
+  }
 }
 
 void after_wait() {
@@ -172,6 +193,8 @@ class ProgramHost : public win::WindowsHost {
       // the session) follows it, as it stayed on the PC's screen.
       write_last_screen();
       say_port_problems();
+      for (host::NetSerial* line : net_lines)
+        if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -267,17 +290,22 @@ void attach_device(int com, const std::string& given) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(port, com));
 }
 
-// The network ports (rfc2217:// and tcp://) run on Linux only so far: the
-// user is told so, as for a port that does not open.
-void refuse_network(int com, const std::string& text) {
+void attach_network(int com, const std::string& text) {
   host::NetAddress address;
   std::string reason;
-  if (!host::parse_net_address(text, &address, &reason))
-    reason = "not a network address: " + reason;
-  else
-    reason = "network ports are not in the Windows program yet (use a COM port)";
-  port_problems[com - 1] = {text, reason};
-  pc::machine_set_serial(com, 0, nullptr);
+  if (!host::parse_net_address(text, &address, &reason)) {
+    port_problems[com - 1] = {text, reason};
+    pc::machine_set_serial(com, 0, nullptr);
+    return;
+  }
+  host::NetSerial* line = new host::NetSerial(com, address);
+  // The first connection is waited for, so the program's first bytes and
+  // line settings reach the server; one that fails is said once the
+  // console or the plain output is chosen, and tried again meanwhile.
+  line->connect_first(&reason);
+  net_lines[com - 1] = line;
+  lines[com - 1] = line;
+  pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(line, com));
 }
 
 }  // namespace
@@ -303,7 +331,7 @@ int main(int argc, char** argv) {
     const host::PortChoice& choice = plan.ports[com - 1];
     if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
-    if (choice.kind == host::PortChoice::network) refuse_network(com, choice.path);
+    if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
   }
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -326,6 +354,11 @@ int main(int argc, char** argv) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
     say_port_problems();
+  }
+  for (host::NetSerial* line : net_lines) {
+    if (!line) continue;
+    if (!console && !line->connected()) net_changed(*line, false, line->reason());
+    line->set_change_handler(net_changed);
   }
   if (console_in) {
     // Keys as key events: no line editing or echo, Ctrl-C as a key, no

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# tarvik.exe under wine on a board in a lab: COM1 is rfc2217:// to Debian's
+# ser2net on 127.0.0.1, exporting the pty of tarvik-board --line-rate. With
+# the server down the refused connection is said on the status line and
+# tried again until the server is up. Then the board boots, the
+# utilities are loaded, the rate the program chose reaches the board's pty,
+# and the terminal works until F1 ends it. The line goes through Winsock as
+# on Windows; what wine cannot show is a Windows network stack's own
+# behaviour (keep-alive timing, a lost route).
+set -euo pipefail
+export PYTHONPATH="$TARVIK_SRC/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"
+exec python3 - <<'PY'
+import os
+import time
+import host_e2e
+from host_e2e import *
+import lab_e2e
+from lab_e2e import Board, Ser2net, SPEEDS
+
+exe = os.path.join(os.environ["TARVIK_WIN_BIN"], "tarvik.exe")
+lab_e2e.BOARD = os.environ.get("TARVIK_BOARD", "")
+if not os.path.exists(exe) or not os.path.exists(lab_e2e.BOARD):
+    skip("tarvik.exe or tarvik-board is not built")
+
+work = work_dir()
+for name in ("BOOT", "FLASH"):
+    os.symlink(os.path.join(os.environ["TARVIK_WIN_BIN"], name), os.path.join(work, name))
+os.symlink(exe, os.path.join(work, "tarvik.exe"))
+board = Board(work, "lab")
+server = Ser2net(work, board.path)
+server.stop()  # down at first: the program finds the port refused
+
+
+def launch(tmux, args):
+    wrapper = os.path.join(work, "run.sh")
+    with open(wrapper, "w") as f:
+        f.write("cd %s\nTARVIK_COM1=%s wine ./tarvik.exe %s\necho $? > rc\nsleep 600\n"
+                % (work, server.rfc2217(), args))
+    tmux.start("bash %s" % wrapper)
+
+
+tmux = Tmux("wine-network")
+host_e2e.show_on_failure = lambda: tmux.text()
+status = lambda: tmux.lines()[25]
+try:
+    # The program's own line: it waits at the start for the board's answer
+    # and reports the port meanwhile.
+    launch(tmux, "'B(57600)'")
+    check(wait_until(lambda: status().startswith(
+        "COM1 connection refused - trying again every second  %s" % server.rfc2217()), 30),
+        "a refused connection is said on the status line: " + status())
+    server.start()
+    check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217()), 5),
+          "the server started is connected within the second: " + status())
+    tmux.stop()
+    server.stop()
+    board.stop()
+
+    # A board of its own for the boot, which the first start may have begun.
+    board = Board(work, "boot")
+    server = Ser2net(work, board.path, "boot")
+    launch(tmux, "'B(57600)'")
+    check(tmux.shows("Loading Flash-Utilities", 60), "through rfc2217:// the board boots")
+    check(tmux.shows("TARVIK SIM FLASH UTILITIES", 60), "the flash utilities are loaded and come up")
+    check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217())),
+          "the status line names the address and the rate: " + status())
+    check(wait_until(lambda: SPEEDS.get(board.baud()) == 57600, 5),
+          "the rate the program chose is the board's pty's")
+    tmux.type("write through the lab")
+    tmux.keys("Enter")
+    tmux.type("read")
+    tmux.keys("Enter")
+    check(tmux.shows("through the lab"), "typed commands reach the board and it answers")
+
+    tmux.keys("F1")
+    check(wait_until(lambda: tmux.lines()[1].startswith("EXIT TARVIK")), "F1 asks")
+    tmux.keys("y")
+    rc = os.path.join(work, "rc")
+    check(wait_until(lambda: os.path.exists(rc) and os.path.getsize(rc) > 0, 30), "the program ends after Y")
+    check(open(rc).read().strip() == "0", "with exit status 0")
+finally:
+    tmux.stop()
+    server.stop()
+    board.stop()
+PY
