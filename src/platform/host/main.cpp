@@ -148,13 +148,7 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     host::wake_up();
     return;
   }
-  if (up) {
-    std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.address().text.c_str(),
-                 reason.empty() ? "connected" : reason.c_str());
-  } else {
-    std::fprintf(stderr, "tarvik: COM%d %s: %s, trying again every second\n", line.com(),
-                 line.address().text.c_str(), reason.c_str());
-  }
+  std::fprintf(stderr, "%s\n", host::net_change_text(line, up, reason).c_str());
 }
 
 void make_stdin_raw();
@@ -307,18 +301,13 @@ void open_standard_descriptors() {
 }
 
 void attach_network(int com, const std::string& text) {
-  host::NetAddress address;
   std::string reason;
-  if (!host::parse_net_address(text, &address, &reason)) {
+  host::NetSerial* line = host::open_net_line(com, text, &reason);
+  if (line == nullptr) {
     port_problems[com - 1] = {text, reason};
     pc::machine_set_serial(com, 0, nullptr);
     return;
   }
-  host::NetSerial* line = new host::NetSerial(com, address);
-  // The first connection is waited for, so the program's first bytes and
-  // line settings reach the server; one that fails is said once the
-  // screen or the plain output is chosen, and tried again meanwhile.
-  line->connect_first(&reason);
   net_lines[com - 1] = line;
   lines[com - 1] = line;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, line));

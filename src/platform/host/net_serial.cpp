@@ -293,4 +293,19 @@ const char* NetSerial::describe() {
   return description_.c_str();
 }
 
+NetSerial* open_net_line(int com, const std::string& text, std::string* reason) {
+  NetAddress address;
+  if (!parse_net_address(text, &address, reason)) return nullptr;
+  NetSerial* line = new NetSerial(com, address);
+  std::string failure;
+  line->connect_first(&failure);
+  return line;
+}
+
+std::string net_change_text(const NetSerial& line, bool up, const std::string& reason) {
+  std::string text = "tarvik: COM" + std::to_string(line.com()) + " " + line.address().text + ": ";
+  if (up) return text + (reason.empty() ? "connected" : reason);
+  return text + reason + ", trying again every second";
+}
+
 }  // namespace host

@@ -99,6 +99,17 @@ class NetSerial : public pc::SerialBackend {
   ChangeHandler on_change_ = nullptr;
 };
 
+// The line for an address as TARVIK_COMn gives it, with its first
+// connection made or tried (for up to its limit), so that the program's
+// first bytes and line settings reach the server; a failed one is tried
+// again meanwhile and said by the line's reason. Null, with the reason, for
+// a text that is no address.
+NetSerial* open_net_line(int com, const std::string& text, std::string* reason);
+
+// What standard error says of a change the line reports (see
+// set_change_handler), without a terminal to show the status line.
+std::string net_change_text(const NetSerial& line, bool up, const std::string& reason);
+
 }  // namespace host
 
 #endif
