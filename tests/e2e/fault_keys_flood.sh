@@ -6,7 +6,7 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, threading, time
+import os, termios, threading, time
 import host_e2e
 from host_e2e import *
 
@@ -14,6 +14,14 @@ need_binaries()
 work = work_dir()
 link = os.path.join(work, "ttyUSB0")
 device = Device(link)
+# A device does not echo what it is sent. The pty's line discipline would,
+# in the moment between the program putting back the settings it found and
+# closing the device, and the flood's bytes would come back as if typed.
+fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+attrs = termios.tcgetattr(fd)
+attrs[3] &= ~(termios.ECHO | termios.ECHONL | termios.ICANON)
+termios.tcsetattr(fd, termios.TCSANOW, attrs)
+os.close(fd)
 
 flooding = threading.Event()
 def flood():
