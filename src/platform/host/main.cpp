@@ -19,6 +19,7 @@
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
+#include "platform/host/port_problems.h"
 #include "platform/host/posix_host.h"
 #include "platform/host/program_flags.h"
 #include "platform/host/status_line.h"
@@ -61,27 +62,6 @@ std::string own_path(const char* given) {
   return given;
 }
 
-// Why a port has no line, for the status line and standard error.
-struct PortProblem {
-  std::string path;
-  std::string reason;  // empty: no problem
-};
-PortProblem port_problems[4];
-// A built-in board whose state file was not read.
-std::string board_notes[4];
-
-std::string problem_text(int com) {
-  const PortProblem& problem = port_problems[com - 1];
-  return "COM" + std::to_string(com) + " " + problem.path + ": " + problem.reason;
-}
-
-void say_port_problems() {
-  for (int com = 1; com <= 4; ++com) {
-    if (!port_problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", problem_text(com).c_str());
-    if (!board_notes[com - 1].empty()) std::fprintf(stderr, "tarvik: %s\n", board_notes[com - 1].c_str());
-  }
-}
-
 // The status line: the program's port with its speed or what is wrong with
 // it, what is running, the device, and what the user must know about the
 // other ports.
@@ -104,17 +84,17 @@ std::string status_text(int width) {
   } else if (lines[com - 1]) {
     parts.port.clear();
     parts.state = lines[com - 1]->describe();
-  } else if (!port_problems[com - 1].reason.empty()) {
-    parts.state = port_problems[com - 1].reason;
-    parts.device = port_problems[com - 1].path;
+  } else if (!host::port_problem(com).reason.empty()) {
+    parts.state = host::port_problem(com).reason;
+    parts.device = host::port_problem(com).device;
   } else {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
   host::add_program_flags(program, com, &parts);
   for (int i = 1; i <= 4; ++i)
-    if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
-  for (const std::string& note : board_notes)
-    if (!note.empty()) parts.notes.push_back(note);
+    if (i != com && !host::port_problem(i).reason.empty()) parts.notes.push_back(host::port_problem_text(i));
+  for (int i = 1; i <= 4; ++i)
+    if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (board_by_default) parts.notes.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -201,7 +181,7 @@ class ProgramHost : public host::PosixHost {
       host::PlainLog last_screen(stdout);
       last_screen.finish(pc::machine_screen());
       // The status line is gone with the screen: say it again.
-      say_port_problems();
+      host::say_port_problems();
       for (host::NetSerial* line : net_lines)
         if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
     }
@@ -230,7 +210,7 @@ pc::SerialBackend* traced(int com, pc::SerialBackend* line) {
   if (trace_file == nullptr) {
     trace_file = std::fopen(path, "w");
     if (trace_file == nullptr) {
-      board_notes[com - 1] = std::string("trace ") + path + ": " + std::strerror(errno);
+      host::port_note(com) = std::string("trace ") + path + ": " + std::strerror(errno);
       return line;
     }
   }
@@ -244,7 +224,7 @@ void attach_board(int com) {
     config.state_file.clear();
   board::SimBoard* sim = new board::SimBoard(config);
   if (!sim->state_problem().empty())
-    board_notes[com - 1] = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
+    host::port_note(com) = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
                            sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, &host_clock));
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, lines[com - 1]));
@@ -266,16 +246,14 @@ int port_with_device(const std::string& path) {
 
 void attach_device(int com, const std::string& path) {
   if (int other = port_with_device(path)) {
-    port_problems[com - 1] = {path, "already used by COM" + std::to_string(other)};
-    pc::machine_set_serial(com, 0, nullptr);
+    host::port_refused(com, path, "already used by COM" + std::to_string(other));
     return;
   }
   host::TtySerial* device = new host::TtySerial(com, path);
   std::string reason;
   if (!device->open_device(&reason)) {
     delete device;
-    port_problems[com - 1] = {path, reason};
-    pc::machine_set_serial(com, 0, nullptr);
+    host::port_refused(com, path, reason);
     return;
   }
   device->set_change_handler(line_changed);
@@ -304,8 +282,7 @@ void attach_network(int com, const std::string& text) {
   std::string reason;
   host::NetSerial* line = host::open_net_line(com, text, &reason);
   if (line == nullptr) {
-    port_problems[com - 1] = {text, reason};
-    pc::machine_set_serial(com, 0, nullptr);
+    host::port_refused(com, text, reason);
     return;
   }
   net_lines[com - 1] = line;
@@ -355,7 +332,7 @@ int main(int argc, char** argv) {
   if (!curses) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
-    say_port_problems();
+    host::say_port_problems();
   }
   for (host::NetSerial* line : net_lines) {
     if (!line) continue;

@@ -12,6 +12,7 @@
 #include "platform/host/board_line.h"
 #include "platform/host/host_config.h"
 #include "platform/host/line_trace.h"
+#include "platform/host/port_problems.h"
 #include "platform/host/net_serial.h"
 #include "platform/host/plain_log.h"
 #include "platform/host/port_address.h"
@@ -41,7 +42,6 @@ host::NetSerial* net_lines[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
 std::string trace_problem;  // TARVIK_TRACE's file did not open
-std::string board_notes[4];  // a built-in board's state file that could not be used
 bool keys_read = false;  // the console's keys reach the program
 
 const char* host_env(const char* name) { return std::getenv(name); }
@@ -76,23 +76,6 @@ std::string sim_state_path(int com) {
   return com == 1 ? path : path + ".com" + std::to_string(com);
 }
 
-// Why a port has no line, for the status line and standard error.
-struct PortProblem {
-  std::string device;
-  std::string reason;  // empty: no problem
-};
-PortProblem port_problems[4];
-
-std::string problem_text(int com) {
-  const PortProblem& problem = port_problems[com - 1];
-  return "COM" + std::to_string(com) + " " + problem.device + ": " + problem.reason;
-}
-
-void say_port_problems() {
-  for (int com = 1; com <= 4; ++com)
-    if (!port_problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", problem_text(com).c_str());
-}
-
 // The status line, as on Linux: the port with its speed or what is wrong
 // with it, what is running, the device, and the other ports' problems.
 std::string status_text(int width) {
@@ -110,17 +93,17 @@ std::string status_text(int width) {
   } else if (lines[com - 1]) {
     parts.port.clear();
     parts.state = lines[com - 1]->describe();
-  } else if (!port_problems[com - 1].reason.empty()) {
-    parts.state = port_problems[com - 1].reason;
-    parts.device = port_problems[com - 1].device;
+  } else if (!host::port_problem(com).reason.empty()) {
+    parts.state = host::port_problem(com).reason;
+    parts.device = host::port_problem(com).device;
   } else {
     parts.state = "no device (set TARVIK_COM" + std::to_string(com) + ")";
   }
   host::add_program_flags(program, com, &parts);
   for (int i = 1; i <= 4; ++i)
-    if (i != com && !port_problems[i - 1].reason.empty()) parts.notes.push_back(problem_text(i));
-  for (const std::string& note : board_notes)
-    if (!note.empty()) parts.notes.push_back(note);
+    if (i != com && !host::port_problem(i).reason.empty()) parts.notes.push_back(host::port_problem_text(i));
+  for (int i = 1; i <= 4; ++i)
+    if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (!trace_problem.empty()) parts.notes.push_back(trace_problem);
   if (board_by_default) parts.notes.push_back("a real board: set TARVIK_COM1=COM3");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
@@ -186,7 +169,7 @@ class ProgramHost : public win::WindowsHost {
       // the program showed last (the usage text, a line error, the end of
       // the session) follows it, as it stayed on the PC's screen.
       write_last_screen();
-      say_port_problems();
+      host::say_port_problems();
       for (host::NetSerial* line : net_lines)
         if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
     }
@@ -255,7 +238,7 @@ void attach_board(int com) {
   if (!config.state_file.empty() && !host::make_parent_folders(config.state_file)) config.state_file.clear();
   board::SimBoard* sim = new board::SimBoard(config);
   if (!sim->state_problem().empty())
-    board_notes[com - 1] = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
+    host::port_note(com) = "COM" + std::to_string(com) + " board state " + config.state_file + ": " +
                            sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, host_clock));
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(lines[com - 1], com));
@@ -265,8 +248,7 @@ void attach_device(int com, const std::string& given) {
   std::string device = win::com_device_name(given);
   for (int other = 1; other < com; ++other) {
     if (devices[other - 1] && _stricmp(devices[other - 1]->device().c_str(), device.c_str()) == 0) {
-      port_problems[com - 1] = {given, "already used by COM" + std::to_string(other)};
-      pc::machine_set_serial(com, 0, nullptr);
+      host::port_refused(com, given, "already used by COM" + std::to_string(other));
       return;
     }
   }
@@ -274,8 +256,7 @@ void attach_device(int com, const std::string& given) {
   std::string reason;
   if (!port->open_device(&reason)) {
     delete port;
-    port_problems[com - 1] = {given, reason};
-    pc::machine_set_serial(com, 0, nullptr);
+    host::port_refused(com, given, reason);
     return;
   }
   port->set_change_handler(line_changed);
@@ -288,8 +269,7 @@ void attach_network(int com, const std::string& text) {
   std::string reason;
   host::NetSerial* line = host::open_net_line(com, text, &reason);
   if (line == nullptr) {
-    port_problems[com - 1] = {text, reason};
-    pc::machine_set_serial(com, 0, nullptr);
+    host::port_refused(com, text, reason);
     return;
   }
   net_lines[com - 1] = line;
@@ -342,7 +322,7 @@ int main(int argc, char** argv) {
   if (!console) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
-    say_port_problems();
+    host::say_port_problems();
   }
   for (host::NetSerial* line : net_lines) {
     if (!line) continue;
