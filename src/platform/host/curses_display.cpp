@@ -218,6 +218,9 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
   }
 
   std::string status = status_text();
+  // Without a row for it (a terminal of the screen's own size) the status
+  // is taken as shown, or every wait would find it new and refresh.
+  if (LINES <= screen.rows) status_shown_ = status;
   // With nothing new there is nothing to compare or refresh.
   if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
 
@@ -231,7 +234,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     }
   }
 
-  if (status != status_shown_ && LINES > screen.rows) {
+  if (status != status_shown_) {
     draw_status(screen.rows, COLS, status);
     status_shown_ = status;
   }
@@ -246,6 +249,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
   if (inside) move(screen.cursor_row, screen.cursor_column);
   version_shown_ = screen.version;
   refresh();
+  ++refreshes_;
 }
 
 std::string CursesDisplay::status_text() const {

@@ -33,6 +33,8 @@ class CursesDisplay : public pc::DisplayBackend {
   void bell() override;
   void set_status(const char* text) override;
   void restore() override;
+  // How many times the terminal has been refreshed.
+  uint64_t refreshes() const { return refreshes_; }
 
  private:
   struct Shown {
@@ -63,6 +65,7 @@ class CursesDisplay : public pc::DisplayBackend {
   bool too_small_shown_ = false;
   int cursor_state_ = -1;  // curs_set value last given
   uint64_t version_shown_ = ~uint64_t(0);
+  uint64_t refreshes_ = 0;
 };
 
 }  // namespace host

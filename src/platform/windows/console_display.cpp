@@ -92,7 +92,10 @@ void ConsoleDisplay::present(const pc::ScreenView& screen) {
     WriteConsoleOutputW(buffer_, cells_.data(), COORD{SHORT(columns), SHORT(rows)}, COORD{0, 0}, &area);
   }
   std::string status = status_text();
-  if (status != status_shown_ && window_rows_ > screen.rows) {
+  // Without a row for it the status is taken as shown all the same, or
+  // every wait would find it changed and present the screen again.
+  if (status != status_shown_ && window_rows_ <= screen.rows) status_shown_ = status;
+  if (status != status_shown_) {
     status_shown_ = status;
     std::vector<CHAR_INFO> line(static_cast<size_t>(window_columns_));
     for (size_t i = 0; i < line.size(); ++i) {
