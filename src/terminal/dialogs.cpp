@@ -4,6 +4,7 @@
 #include "terminal/dialogs.h"
 
 #include "console/keyboard.h"
+#include "console/line_input.h"
 #include "console/output.h"
 #include "loader/errors.h"
 #include "platform/platform.h"
@@ -61,7 +62,7 @@ void send_file_dialog() {
   capture_on = 0;
   open_dialog_area();
   con_printf("Input File: ");
-  if (dos_read_line(name_field, NAME_FIELD_SIZE) != 0) {
+  if (con_read_line(name_field, NAME_FIELD_SIZE) != 0) {
     DosFile* file = dos_open(name_field, "r");
     if (file == 0) {
       show_error(1);
@@ -103,7 +104,7 @@ static void start_capture() {
 
 static void ask_for_capture_file() {
   con_printf("Output File: ");
-  if (dos_read_line(name_field, NAME_FIELD_SIZE) == 0) return;
+  if (con_read_line(name_field, NAME_FIELD_SIZE) == 0) return;
   uint16_t word = 0;
   if (file_attributes(name_field, &word)) {
     switch (name_action(word)) {

@@ -3,6 +3,8 @@
 // scheduled a few ticks apart, as a user types after seeing the prompt.
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "terminal_fixture.h"
 
 TEST_F(TerminalTest, ExitDialogAnsweredNoKeepsRunningWithTheCursorBack) {
@@ -144,3 +146,80 @@ TEST_F(TerminalTest, DialogTextNeverReachesTheCaptureFile) {
   capture_close();
   EXPECT_EQ(dir.read("cap.txt"), "");
 }
+
+// Keys typed after a hot key belong to the dialog it opens, however fast
+// they come: all in one moment (a paste, a fast typist, tmux send-keys),
+// a tick apart, or while the target's output is being drawn.
+enum class Typing { together, spread, during_output };
+
+struct TypedAhead {
+  const char* name;
+  Typing typing;
+};
+
+class TypedAheadDialog : public TerminalTest, public ::testing::WithParamInterface<TypedAhead> {
+ public:
+  // Queues the keys as the parameter types them.
+  static void type_keys(const std::vector<uint16_t>& keys) {
+    Typing typing = GetParam().typing;
+    if (typing == Typing::during_output) target().send(std::string(1500, 'x'));
+    uint32_t at = typing == Typing::during_output ? 2 : 0;
+    for (uint16_t k : keys) {
+      pctest::key(k, 0, at);
+      if (typing == Typing::spread) ++at;
+    }
+  }
+  static std::vector<uint16_t> hot_key_then(uint16_t hot_key, const std::string& text) {
+    std::vector<uint16_t> keys{hot_key};
+    for (char c : text) keys.push_back(keystroke(c));
+    keys.push_back(keys::ENTER);
+    return keys;
+  }
+};
+
+TEST_P(TypedAheadDialog, ExitQuestionTakesTheY) {
+  type_keys({keys::F1, keys::Y});
+  pctest::RunResult r = loop_for(200);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(wire().find('y'), std::string::npos);
+}
+
+TEST_P(TypedAheadDialog, SendPromptTakesTheName) {
+  std::string path = dir.write("send.txt", "Q");
+  type_keys(hot_key_then(keys::F2, path));
+  loop([] { return send_active == 0 && wire_has(1); }, 400);
+  EXPECT_EQ(wire(), "Q");
+}
+
+TEST_P(TypedAheadDialog, CapturePromptTakesTheName) {
+  std::string path = dir.path("cap.txt");
+  type_keys(hot_key_then(keys::F3, path));
+  loop([] { return capture_on == 1; }, 400);
+  EXPECT_EQ(capture_on, 1);
+  EXPECT_EQ(wire(), "");
+}
+
+TEST_P(TypedAheadDialog, OverwriteQuestionTakesTheY) {
+  std::string path = dir.write("old.txt", "keep");
+  std::vector<uint16_t> keys = hot_key_then(keys::F3, path);
+  keys.push_back(keys::Y);
+  type_keys(keys);
+  loop([] { return capture_on == 1; }, 400);
+  EXPECT_EQ(capture_on, 1);
+  EXPECT_EQ(dir.read("old.txt"), "");
+  EXPECT_EQ(wire(), "");
+}
+
+TEST_P(TypedAheadDialog, QuitQuestionTakesTheYAndTheTerminalTheRest) {
+  capture_into(dir.path("cap.txt"));
+  type_keys({keys::F3, keys::Y, keystroke('a')});
+  loop([] { return wire_has(1); }, 400);
+  EXPECT_EQ(capture_on, 0);
+  EXPECT_EQ(wire(), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, TypedAheadDialog,
+                         ::testing::Values(TypedAhead{"together", Typing::together},
+                                           TypedAhead{"spread", Typing::spread},
+                                           TypedAhead{"during_output", Typing::during_output}),
+                         [](const ::testing::TestParamInfo<TypedAhead>& info) { return info.param.name; });
