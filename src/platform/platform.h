@@ -62,8 +62,13 @@ const char* dos_getenv(const char* name);  // 0 when not set
 
 // Longest path the host can name, terminator included. The program sizes
 // the buffers that hold paths (program_dir, the joined command line, the
-// paths of BOOT and FLASH) from it.
+// paths of BOOT and FLASH) from it. On DOS a full path is at most 80
+// characters and the command line at most 126: 256 holds both joined.
+#if defined(TARVIK_DOS)
+constexpr uint16_t PLATFORM_PATH_SIZE = 256;
+#else
 constexpr uint16_t PLATFORM_PATH_SIZE = 1024;
+#endif
 
 // ---- BIOS -------------------------------------------------------------------
 
