@@ -21,8 +21,8 @@ extern char token[PLATFORM_PATH_SIZE];
 extern uint16_t token_len;
 extern uint8_t token_end;     // the character that ended the token
 extern uint16_t token_limit;  // TOKEN_MAX, or PATH_TOKEN_LIMIT for the path
-// Set while an option's argument is read: "/", "#" and "," do not end it.
-extern uint8_t token_in_argument;
+// Set while a path argument is read: "/" does not end it.
+extern uint8_t token_in_path;
 
 // The argument count and vector as the entry received them.
 extern int stored_argc;

@@ -44,11 +44,11 @@ static const OptionEntry* find_option() {
   return entry;
 }
 
-void option_argument(uint8_t max_length) {
+void option_argument(uint8_t max_length, uint8_t is_path) {
   if (token_end != '(') usage_error();
-  token_in_argument = 1;
+  token_in_path = is_path;
   next_token();
-  token_in_argument = 0;
+  token_in_path = 0;
   if (token_end != ')') usage_error();
   if (token_len < 1 || token_len > max_length) usage_error();
 }
@@ -56,14 +56,14 @@ void option_argument(uint8_t max_length) {
 static void baud_option() {
   if (baud_given) usage_error();
   baud_given = 1;
-  option_argument(BAUD_ARGUMENT_MAX);
+  option_argument(BAUD_ARGUMENT_MAX, 0);
   baud_rate = parse_number();
 }
 
 static void script_option() {
   if (script_requested) usage_error();
   script_requested = 1;
-  option_argument(SCRIPT_ARGUMENT_MAX);
+  option_argument(SCRIPT_ARGUMENT_MAX, 1);
   memcpy(script_path, token, token_len);
   script_path[token_len] = '\0';
   con_printf("scriptpath = %s \n\n", script_path);
@@ -111,7 +111,7 @@ void options_load_defaults() {
   token_len = 0;
   token_end = 0;
   token_limit = TOKEN_MAX;
-  token_in_argument = 0;
+  token_in_path = 0;
   command_line_load_defaults();
   program_dir_load_defaults();
   line_load_defaults();

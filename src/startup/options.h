@@ -17,7 +17,8 @@ void store_arguments(int argc, char** argv);
 void parse_options();
 uint8_t get_token();
 void next_token();
-void option_argument(uint8_t max_length);
+// is_path: the argument names a host path, whose "/" belongs to it.
+void option_argument(uint8_t max_length, uint8_t is_path);
 uint16_t parse_number();
 [[noreturn]] void usage_error();
 [[noreturn]] void report_line_error(uint8_t code);

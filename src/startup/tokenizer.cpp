@@ -10,22 +10,15 @@ char token[PLATFORM_PATH_SIZE];
 uint16_t token_len;
 uint8_t token_end;
 uint16_t token_limit = TOKEN_MAX;
-uint8_t token_in_argument = 0;
+uint8_t token_in_path = 0;
 
 // The characters that end a token outside quotes.
 constexpr char SEPARATORS[] = {' ', ',', '#', '\n', '\r', '\0', '\t', '\x7F', '/', '\x1A', '(', ')'};
-// Inside an option's parentheses "/" is the host's path separator, and "#"
-// and "," are ordinary characters of a file name: they belong to the
-// argument.
-constexpr char ARGUMENT_SEPARATORS[] = {' ', '\n', '\r', '\0', '\t', '\x7F', '\x1A', '(', ')'};
+constexpr char PATH_SEPARATOR = '/';
 
 static uint8_t is_separator(char c) {
-  if (token_in_argument) {
-    for (char separator : ARGUMENT_SEPARATORS) {
-      if (c == separator) return 1;
-    }
-    return 0;
-  }
+  // In a path argument "/" is the host's path separator and belongs to it.
+  if (token_in_path && c == PATH_SEPARATOR) return 0;
   for (char separator : SEPARATORS) {
     if (c == separator) return 1;
   }

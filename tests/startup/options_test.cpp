@@ -78,11 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"S(\"A\"\"B\")"}, 1, 0, 9600, 0, "A\"B"},
         SettingsCase{{"S(\"A'B\")"}, 1, 0, 9600, 0, "A'B"},
         SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "XY ZW"},
-        // Inside the parentheses "/", "#" and "," belong to the argument
-        // (a path); outside they still separate options.
+        // In a script's path "/" belongs to the path; outside it, and in a
+        // number, "/" separates as "#" and "," do everywhere.
         SettingsCase{{"S(sub/run.scr)"}, 1, 0, 9600, 0, "SUB/RUN.SCR"},
         SettingsCase{{"S(/tmp/x.scr)/2"}, 2, 1, 9600, 0, "/TMP/X.SCR"},
-        SettingsCase{{"s ( ../a#1,b.scr ) ,B(2400)"}, 1, 0, 2400, 1, "../A#1,B.SCR"},
+        SettingsCase{{"s ( ../a.scr ) ,B(2400)"}, 1, 0, 2400, 1, "../A.SCR"},
+        SettingsCase{{"S(,run.scr)"}, 1, 0, 9600, 0, "RUN.SCR"},
+        SettingsCase{{"S(#/a/b)"}, 1, 0, 9600, 0, "/A/B"},
+        SettingsCase{{"B(,9600)"}, 1, 0, 9600, 1, ""},
+        SettingsCase{{"B(#2400)"}, 1, 0, 2400, 1, ""},
+        SettingsCase{{"B(/2400)"}, 1, 0, 2400, 1, ""},
+        SettingsCase{{"B( , 9600)"}, 1, 0, 9600, 1, ""},
+        SettingsCase{{"B(/,#1200)"}, 1, 0, 1200, 1, ""},
         SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')}));
 
 // Command lines answered with the usage text.
@@ -116,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote still open takes the rest of the line.
         std::vector<std::string>{"S(\"A B)"}, std::vector<std::string>{"\"2"},
         std::vector<std::string>{"S(\"A\nB\")"},
+        // "#" and "," end a path argument, as they end every token.
+        std::vector<std::string>{"S(a#1.scr)"}, std::vector<std::string>{"S(a,b.scr)"},
+        std::vector<std::string>{"B(24/00)"},
         std::vector<std::string>{std::string(65, '1')},
         std::vector<std::string>{std::string(200, 'B')}));
 

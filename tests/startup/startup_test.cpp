@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ENVIRONMENT STRING: TARVIK= br(4800) 2\n\nUSING COM2: AT 4800 BAUD\n"},
         StartCase{{}, "", "ENVIRONMENT STRING: TARVIK=\n\nUSING COM1: AT 9600 BAUD\n"},
         StartCase{{"1"}, "br(4800) 2", "USING COM1: AT 9600 BAUD\n"},
+        StartCase{{}, "#2,b(,1200)",
+                  "ENVIRONMENT STRING: TARVIK= #2,b(,1200)\n\nUSING COM2: AT 1200 BAUD\n"},
         // Failures of the environment string look like those of arguments.
         StartCase{{}, "x", "ENVIRONMENT STRING: TARVIK= x\n\n" + std::string(USAGE), true},
         StartCase{{"S(A.SCR)", "S(B.SCR)"}, nullptr, "scriptpath = A.SCR\n\n" + std::string(USAGE),
