@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   TimedBoard timed(sim);
   pctest::attach_peer(1, &timed);
   screen_init();
-  if (select_port() != 0 || serial_open(uint16_t(BAUD)) != 0) {
+  if (select_port() != 0 || serial_open(BAUD) != 0) {
     std::fprintf(stderr, "the line does not open at %u baud\n", unsigned(BAUD));
     return 1;
   }

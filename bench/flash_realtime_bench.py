@@ -2,9 +2,9 @@
 """The FLASH load in real time: tarvik boots a simulated board with the
 64 KiB image of bench/flash_load, in an 80x26 tmux pane: the built-in board
 (its in-process line paced at the line rate both ways by the host's clock)
-at 57600 baud, and tarvik-board --line-rate on a pty (its UART takes the
-host's bytes one character time apart while the rest waits in the pty, as
-in an adapter's driver) at 57600 and 9600. The time from the loading
+at 57600 and 115200 baud, and tarvik-board --line-rate on a pty (its UART
+takes the host's bytes one character time apart while the rest waits in the
+pty, as in an adapter's driver) at 115200, 57600 and 9600. The time from the loading
 message to the utilities' greeting on the screen is set beside the wire
 time of the same packets and acknowledgements, which flash_load counts on
 the virtual clock.
@@ -25,7 +25,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
 BAUD = 57600  # flash_load's rate; the wire bytes are the same at any rate
-LINES = [("built-in", 57600), ("line-rate pty", 57600), ("line-rate pty", 9600)]
+LINES = [("built-in", 57600), ("built-in", 115200), ("line-rate pty", 115200), ("line-rate pty", 57600),
+         ("line-rate pty", 9600)]
 LOADING = "Loading Flash-Utilities"
 GREETING = "TARVIK SIM FLASH UTILITIES"
 

@@ -9,7 +9,7 @@
 extern uint8_t com_port;    // 1..4, 1 at load
 extern uint8_t com_given;   // a COM option was seen
 extern uint16_t uart_base;  // 0x3F8 at load
-extern uint16_t baud_rate;  // 9600 at load
+extern uint32_t baud_rate;  // 9600 at load
 extern uint8_t baud_given;  // the baud-rate option was seen
 
 // Line error codes.
@@ -33,17 +33,19 @@ struct UartWriteStep {
   uint16_t offset;
 };
 struct BaudEntry {
-  uint16_t rate;  // 0 ends the table
+  uint32_t rate;  // 0 ends the table
   uint8_t count;
   UartWriteStep writes[4];
 };
 
 const BaudEntry* baud_table();     // in table order, ended by rate 0
 uint16_t default_baud_rate();      // 9600
+// The one rate above 16 bits: divisor 1 of the 8250's 1.8432 MHz clock.
+constexpr uint32_t DIVISOR_ONE_RATE = 115200;
 const char* line_report_text();    // "USING COM1:" with the digit of com_port
 
 uint8_t select_port();
-uint8_t serial_open(uint16_t baud);
+uint8_t serial_open(uint32_t baud);
 
 // Raw UART operations; none of them waits.
 uint8_t uart_data_ready();  // 0xFF when LSR bit 0 is set

@@ -9,7 +9,7 @@
 uint8_t com_port = 1;
 uint8_t com_given = 0;
 uint16_t uart_base = 0x3F8;
-uint16_t baud_rate = 9600;
+uint32_t baud_rate = 9600;
 uint8_t baud_given = 0;
 
 namespace {
@@ -27,12 +27,12 @@ char line_report[] = "USING COM1:";
 static_assert(sizeof line_report == sizeof LINE_REPORT_LOAD, "the report and its load value match");
 
 // The rates serial_open accepts, copied from the baud table by select_port.
-uint16_t baud_list[BAUD_LIST_SIZE];
+uint32_t baud_list[BAUD_LIST_SIZE];
 uint8_t baud_list_count = 0;
 
 // The table entry for a rate in the baud list (the list is the table's
 // rates in order, so the positions match); 0 when the rate is not there.
-const BaudEntry* find_listed_rate(uint16_t baud) {
+const BaudEntry* find_listed_rate(uint32_t baud) {
   for (uint8_t i = 0; i < baud_list_count; i++) {
     if (baud_list[i] == baud) return &baud_table()[i];
   }
@@ -60,7 +60,7 @@ uint8_t select_port() {
   return LINE_OK;
 }
 
-uint8_t serial_open(uint16_t baud) {
+uint8_t serial_open(uint32_t baud) {
   port_out(uint16_t(uart_base + UART_LCR), LCR_DIVISOR_ACCESS);
   if (baud_list_count == 0) return LINE_NO_BAUDS;
   const BaudEntry* entry = find_listed_rate(baud);

@@ -21,9 +21,8 @@ void usage_error() {
   dos_exit(EXIT_USAGE);
 }
 
-// The valid rates, three to a line, the default one marked.
-static void list_baud_rates() {
-  con_printf("++++ ERROR: INVALID BAUDRATE\n    USE ONE OF THE FOLLOWING VALUES:\n\n     ");
+void list_baud_rates() {
+  con_printf("    USE ONE OF THE FOLLOWING VALUES:\n\n     ");
   uint8_t in_line = 0;
   for (const BaudEntry* entry = baud_table(); entry->rate != 0; entry++) {
     con_printf("%6u", unsigned(entry->rate));
@@ -45,6 +44,7 @@ static void list_baud_rates() {
 // line itself.
 void report_line_error(uint8_t code) {
   if (code == LINE_BAD_BAUD) {
+    con_printf("++++ ERROR: INVALID BAUDRATE\n");
     list_baud_rates();
     dos_exit(EXIT_USAGE);
   }

@@ -19,9 +19,11 @@ uint8_t get_token();
 void next_token();
 // is_path: the argument names a host path, whose "/" belongs to it.
 void option_argument(uint8_t max_length, uint8_t is_path);
-uint16_t parse_number();
+uint32_t parse_number();
 [[noreturn]] void usage_error();
 [[noreturn]] void report_line_error(uint8_t code);
+// The valid rates, three to a line, the default one marked.
+void list_baud_rates();
 
 void options_load_defaults();
 

@@ -68,7 +68,7 @@ TEST_F(BoardBootTest, SecondBootWithTheSameStateSkipsTheLoad) {
 // whole BOOT (about 1100 bytes) streams and the load and the start follow,
 // since each reply time-out counts from bytes that have left.
 TEST_F(BoardBootTest, BootsAtEveryRateThroughADriversQueue) {
-  for (uint16_t baud : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600}) {
+  for (uint32_t baud : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
     pctest::Config line;
     line.driver_buffer = 4096;
     pctest::reset(line);

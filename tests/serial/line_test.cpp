@@ -12,7 +12,7 @@
 namespace {
 
 struct DivisorCase {
-  uint16_t rate;
+  uint32_t rate;
   uint8_t low;
   uint8_t high;
 };
@@ -22,6 +22,7 @@ TEST(LineOpen, EveryRateWritesItsDivisorBetweenTheLatchSwitches) {
       {300, 0x80, 0x01}, {600, 0xC0, 0x00},   {1200, 0x60, 0x00},
       {2400, 0x30, 0x00}, {4800, 0x18, 0x00}, {9600, 0x0C, 0x00},
       {19200, 0x06, 0x00}, {38400, 0x03, 0x00}, {57600, 0x02, 0x00},
+      {115200, 0x01, 0x00},
   };
   for (const DivisorCase& c : cases) {
     SCOPED_TRACE(c.rate);
@@ -37,15 +38,16 @@ TEST(LineOpen, EveryRateWritesItsDivisorBetweenTheLatchSwitches) {
   }
 }
 
-TEST(LineOpen, TheTableListsTheNineRatesInOrderWith9600AsDefault) {
-  std::vector<uint16_t> rates;
+TEST(LineOpen, TheTableListsTheTenRatesInOrderWith9600AsDefault) {
+  std::vector<uint32_t> rates;
   for (const BaudEntry* e = baud_table(); e->rate != 0; e++) rates.push_back(e->rate);
-  EXPECT_EQ(rates, (std::vector<uint16_t>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600}));
+  EXPECT_EQ(rates,
+            (std::vector<uint32_t>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}));
   EXPECT_EQ(default_baud_rate(), 9600);
 }
 
 TEST(LineOpen, AnUnknownRateIsRefusedAfterTheLatchIsOpened) {
-  for (uint16_t rate : {uint16_t(110), uint16_t(0), uint16_t(9601), uint16_t(65535)}) {
+  for (uint32_t rate : {110u, 0u, 9601u, 65535u, 115201u, 230400u}) {
     SCOPED_TRACE(rate);
     pctest::reset();
     line_load_defaults();

@@ -13,7 +13,7 @@ struct SettingsCase {
   std::vector<std::string> args;
   uint8_t com_port;
   uint8_t com_given;
-  uint16_t baud_rate;
+  uint32_t baud_rate;
   uint8_t baud_given;
   std::string script;  // empty: no script requested
 };
@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"B(FFFFH)"}, 1, 0, 65535, 1, ""},
         SettingsCase{{"B(177777Q)"}, 1, 0, 65535, 1, ""},
         SettingsCase{{"B(0000065535)"}, 1, 0, 65535, 1, ""},
+        // Above 16 bits only the name of divisor 1, in any radix.
+        SettingsCase{{"B(115200)"}, 1, 0, 115200, 1, ""},
+        SettingsCase{{"b(1c200h)"}, 1, 0, 115200, 1, ""},
+        SettingsCase{{"B(341000Q)"}, 1, 0, 115200, 1, ""},
+        SettingsCase{{"B(0000115200)"}, 1, 0, 115200, 1, ""},
         // An empty argument is skipped and the next token taken.
         SettingsCase{{"B()2400)"}, 1, 0, 2400, 1, ""},
         // Script names, quoted and plain.
@@ -138,13 +143,16 @@ TEST_P(NumberErrors, EndWithTheBaudRateValueError) {
   pctest::RunResult result = start_program(line);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, EXIT_USAGE);
-  EXPECT_EQ(screen_text(), std::string(BANNER) + "++++ ERROR: ILLEGAL BAUDRATE VALUE\n");
+  // The list of rates follows, as for a number that is no rate.
+  EXPECT_EQ(screen_text(), std::string(BANNER) + "++++ ERROR: ILLEGAL BAUDRATE VALUE\n" + RATE_LIST);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, NumberErrors,
                          ::testing::Values("12G", "65536", "65540", "99999", "10000H", "200000Q",
                                            "2A", "8Q", "2B", "-1", "1.5", "FFFF", "\xC4"
-                                           "1"));
+                                           "1",
+                                           "115199", "115201", "1152000", "1C201H", "230400",
+                                           "4294967296", "9999999999", "115200X"));
 
 struct DirectoryCase {
   std::string path;

@@ -81,6 +81,15 @@ constexpr const char* USAGE =
     "\n"
     "Example:   >TARVIK BAUDRATE (2400) 2\n";
 
+// The list of rates that follows a refused rate, as the screen shows it.
+constexpr const char* RATE_LIST =
+    "    USE ONE OF THE FOLLOWING VALUES:\n"
+    "\n"
+    "        300                600               1200\n"
+    "       2400               4800               9600 (DEFAULT)\n"
+    "      19200              38400              57600\n"
+    "     115200\n";
+
 // Runs the whole start-up until the receive interrupt is hooked
 // (vector 0x0C for COM1, 0x0B for COM2), or until the program ends on its own.
 inline pctest::RunResult start_program(CommandLine& line) {

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{{"2"}, nullptr, "USING COM2: AT 9600 BAUD\n"},
         StartCase{{"BAUDRATE (2400)"}, nullptr, "USING COM1: AT 2400 BAUD\n"},
         StartCase{{"b(57600)"}, nullptr, "USING COM1: AT 57600 BAUD\n"},
+        StartCase{{"B(115200)"}, nullptr, "USING COM1: AT 115200 BAUD\n"},
         StartCase{{"SCRIPT (RUN.SCR)"}, nullptr,
                   "scriptpath = RUN.SCR\n\nUSING COM1: AT 9600 BAUD\n"},
         // The environment string stands in for missing arguments only.
@@ -70,13 +71,7 @@ TEST(StartUp, LineIsOpenAtTheChosenRateWithTheInterruptHooked) {
   EXPECT_NE(pctest::vector(0x0B), nullptr);
 }
 
-constexpr const char* BAUD_LIST =
-    "++++ ERROR: INVALID BAUDRATE\n"
-    "    USE ONE OF THE FOLLOWING VALUES:\n"
-    "\n"
-    "        300                600               1200\n"
-    "       2400               4800               9600 (DEFAULT)\n"
-    "      19200              38400              57600\n";
+const std::string BAUD_LIST = std::string("++++ ERROR: INVALID BAUDRATE\n") + RATE_LIST;
 
 constexpr const char* BAD_COM_LINE = "++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE\n";
 
