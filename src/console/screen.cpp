@@ -55,10 +55,9 @@ constexpr ParseAction PARSE_ACTIONS[] = {parse_normal, parse_escape, parse_addre
 
 void con_putc(uint8_t byte) {
   if (byte == ESC) {
-    // A new sequence abandons the one in progress. A cursor address cut off
-    // after its row keeps that row, and the display is shown it, so the
-    // next character lands where the emulator has its cursor.
-    if (screen_state.parse_state == PARSE_ADDRESS_COLUMN) screen_position();
+    // A new sequence abandons the one in progress, and nothing else: a
+    // cursor address cut off after its row keeps that row, but the shown
+    // cursor stays until the next move.
     screen_state.parse_state = PARSE_ESCAPE;
     return;
   }

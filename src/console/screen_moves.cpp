@@ -53,9 +53,12 @@ void screen_clear(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
   video_scroll_up(BLANK_WINDOW, screen_state.attribute, top, left, bottom, right);
 }
 
+// The cursor is shown where the clear began: after a cursor address cut off
+// by ESC, ESC K clears on the new row and the cursor shows there.
 void screen_clear_to_end_of_line() {
   const ScreenState& s = screen_state;
   screen_clear(s.cursor_row, s.cursor_col, s.cursor_row, s.last_col);
+  screen_position();
 }
 
 void screen_clear_to_end_of_screen() {

@@ -88,9 +88,12 @@ const std::vector<ScreenCase> CASES = {
     {"address_row_abandoned_by_escape_keeps_row", true,
      at(5, 10) + "\x1b=" + char(32 + 2) + esc('K'),
      {{2, part_row(2, 10)}, {5, full_row(5)}}, {}, 2, 10},
-    {"address_row_abandoned_next_character_lands_there", false,
-     at(5, 10) + "\x1b=" + char(32 + 2) + esc('X') + "Z",
-     {{2, repeat(' ', 10) + "Z"}, {5, ""}}, {}, 2, 11},
+    // The abandoned row is the emulator's at once, but the shown cursor has
+    // not moved: the next character is drawn where it stands, and only
+    // the move after it goes to the new row.
+    {"address_row_abandoned_next_character_draws_at_shown_cursor", false,
+     at(9, 0) + "AB\x1b=" + char(32 + 10) + esc('X') + "CD",
+     {{9, "ABC"}, {10, "   D"}}, {}, 10, 4},
     {"address_column_abandoned_by_escape", false, "\x1b=\x1b=" + std::string{char(32 + 4), char(32 + 6)},
      {}, {}, 4, 6},
 
