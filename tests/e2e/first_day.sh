@@ -118,8 +118,8 @@ try:
     check(wait_until(lambda: status_row(tmux).startswith("COM1 57600 8N1  "), 10),
           "the status line begins with the port and its speed: " + status_row(tmux))
     row = status_row(tmux).rstrip()
-    check(row.endswith("-if00-port0") and "..." in row and len(row) <= 80,
-          "the long path is shortened in its middle: " + row)
+    check(row.endswith("-if00-port0  F1 exit") and "..." in row and len(row) <= 80,
+          "the long path is shortened in its middle, before how to leave: " + row)
     time.sleep(1.0)
     tmux.keys("C-s")
     check(wait_until(lambda: "HELD (Ctrl-Q resumes)" in status_row(tmux), 5),

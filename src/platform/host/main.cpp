@@ -95,7 +95,7 @@ std::string status_text(int width) {
     if (i != com && !host::port_problem(i).reason.empty()) parts.notes.push_back(host::port_problem_text(i));
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
-  if (board_by_default) parts.notes.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
+  if (board_by_default) parts.hints.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
 

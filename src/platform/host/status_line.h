@@ -2,7 +2,8 @@
 // the user must know first (the port and its speed, or why it cannot be
 // used), what is running (a hold, capture, a send, a script), then the
 // device's path, shortened in its middle when room is short, other notes,
-// and the hot keys where there is room for them.
+// and at the right end how to leave (all the hot keys where there is room).
+// A hint gives way to everything else but the other hot keys.
 #ifndef TARVIK_PLATFORM_HOST_STATUS_LINE_H
 #define TARVIK_PLATFORM_HOST_STATUS_LINE_H
 
@@ -16,7 +17,8 @@ struct StatusParts {
   std::string state;               // "57600 8N1", "busy: in use by pid 4242 (minicom)"
   std::string device;              // the device's path; may be empty
   std::vector<std::string> flags;  // "HELD (Ctrl-Q resumes)", "CAPTURE", "SEND", "SCRIPT"
-  std::vector<std::string> notes;  // the other ports' problems, hints
+  std::vector<std::string> notes;  // the other ports' problems
+  std::vector<std::string> hints;  // shown only where they fit whole beside how to leave
   bool hot_keys = true;            // the hot keys work now
 };
 

@@ -105,7 +105,7 @@ std::string status_text(int width) {
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (!trace_problem.empty()) parts.notes.push_back(trace_problem);
-  if (board_by_default) parts.notes.push_back("a real board: set TARVIK_COM1=COM3");
+  if (board_by_default) parts.hints.push_back("a real board: set TARVIK_COM1=COM3");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
