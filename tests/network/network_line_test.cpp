@@ -198,13 +198,57 @@ TEST(Rfc2217Session, TheServersAnswersAreCheckedAsTheyCome) {
   receive(session, com_port(101, {0, 0}));  // too short: ignored
   EXPECT_EQ(session.server_baud(), 9600u);
 
-  receive(session, com_port(108, {}));  // FLOWCONTROL-SUSPEND
-  EXPECT_FALSE(session.send('a'));
-  receive(session, com_port(109, {}));  // FLOWCONTROL-RESUME
-  EXPECT_TRUE(session.send('a'));
-
   receive(session, {IAC, DONT, 44});
   EXPECT_TRUE(session.settings_refused());
+}
+
+// FLOWCONTROL-SUSPEND holds the output as a driver's queue would: the data
+// is kept, in order, the negotiation still goes out, and RESUME sends it
+// ahead of anything written later. A full hold refuses more.
+TEST(Rfc2217Session, ASuspendKeepsTheDataForTheResume) {
+  host::Rfc2217Session session;
+  session.start(true);
+  take(session);
+  receive(session, com_port(108, {}));  // FLOWCONTROL-SUSPEND
+  EXPECT_TRUE(session.suspended());
+  Bytes typed;
+  for (size_t i = 0; session.send(uint8_t(i * 7)); ++i) typed.push_back(uint8_t(i * 7));
+  EXPECT_EQ(typed.size(), host::Rfc2217Session::HOLD_SIZE);
+  EXPECT_FALSE(session.can_send());
+  receive(session, {IAC, DO, 24});  // answered while held
+  EXPECT_EQ(take(session), (Bytes{IAC, WONT, 24}));
+
+  receive(session, com_port(109, {}));  // FLOWCONTROL-RESUME
+  Bytes out;
+  while (session.queued_count() > 0 || session.held_count() > 0) {
+    Bytes part = take(session);
+    ASSERT_FALSE(part.empty());
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  ASSERT_TRUE(session.send('z'));
+  out.push_back(take(session).at(0));
+  Bytes expected;
+  for (uint8_t b : typed) {
+    expected.push_back(b);
+    if (b == IAC) expected.push_back(IAC);
+  }
+  expected.push_back('z');
+  EXPECT_EQ(out, expected);
+}
+
+// A subnegotiation the server never ends takes the stream as its body: it
+// is said as that, never as a server that speaks no Telnet.
+TEST(Rfc2217Session, AnUnendedSubnegotiationIsTelnetThatSwallowsTheData) {
+  host::Rfc2217Session session;
+  session.start(true);
+  receive(session, {IAC, SB, 44});
+  EXPECT_TRUE(session.heard_telnet());
+  EXPECT_FALSE(session.unended_subnegotiation());
+  Bytes stream(2000, 'x');
+  EXPECT_EQ(receive(session, stream), Bytes{});
+  EXPECT_TRUE(session.unended_subnegotiation());
+  EXPECT_EQ(receive(session, {IAC, SE, 'o', 'k'}), (Bytes{'o', 'k'}));
+  EXPECT_FALSE(session.unended_subnegotiation());
 }
 
 TEST(Rfc2217Session, RawTcpPassesEveryByteAsItIs) {

@@ -183,7 +183,7 @@ class ProgramHost : public host::PosixHost {
       // The status line is gone with the screen: say it again.
       host::say_port_problems();
       for (host::NetSerial* line : net_lines)
-        if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
+        if (line && line->unconnected_at_end()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
     }
     // A capture file that could not be written whole (a full disk) is said
     // at the end, with or without a terminal; the status line said it while

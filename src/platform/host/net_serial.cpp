@@ -4,6 +4,10 @@
 
 namespace host {
 
+namespace {
+constexpr char UNENDED_TEXT[] = "the server's Telnet subnegotiation does not end: its bytes are not shown";
+}  // namespace
+
 NetSerial::NetSerial(int com, const NetAddress& address) : com_(com), address_(address) {}
 
 NetSerial::~NetSerial() {
@@ -105,6 +109,8 @@ void NetSerial::check_hints() {
   std::string hint;
   if (!address_.telnet && session_.raw_server_speaks_telnet()) {
     hint = "the server speaks Telnet: use rfc2217://";
+  } else if (address_.telnet && session_.unended_subnegotiation()) {
+    hint = UNENDED_TEXT;
   } else if (address_.telnet && !session_.heard_telnet() &&
              monotonic_ns() > connected_ns_ + SILENT_SERVER_NS) {
     hint = "no Telnet answer: for a raw TCP port use tcp://";
@@ -146,24 +152,25 @@ void NetSerial::set_modem(bool dtr, bool rts) {
   if (state_ == CONNECTED) flush();
 }
 
+// One receive a call, whatever it brings: a server that sends only
+// commands (a storm of NOPs, flow-control notices, a subnegotiation that
+// never ends) or more data than the machine takes in a turn must not hold
+// the machine here, so keys and the screen get their turns as with a tty.
 size_t NetSerial::read(uint8_t* buffer, size_t max) {
   if (state_ != CONNECTED) step(monotonic_ns());
   if (state_ != CONNECTED || max == 0) return 0;
-  for (;;) {
-    int error = 0;
-    long n = net_receive(&socket_, buffer, max, &error);
-    if (n > 0) {
-      net_after_read(&socket_);
-      size_t data = session_.receive(buffer, static_cast<size_t>(n));
-      if (!hint_given_) check_hints();
-      if (session_.queued_count() > 0) flush();  // the answers to the server's requests
-      if (data > 0) return data;
-      continue;  // only commands: there may be data behind them
-    }
-    if (n == 0) return 0;
-    fail(n == -2 ? "connection closed by the server" : "connection lost: " + net_error_text(error));
-    return 0;
+  int error = 0;
+  long n = net_receive(&socket_, buffer, max, &error);
+  if (n > 0) {
+    net_after_read(&socket_);
+    size_t data = session_.receive(buffer, static_cast<size_t>(n));
+    if (!hint_given_) check_hints();
+    if (session_.queued_count() > 0) flush();  // the answers to the server's requests
+    return data;
   }
+  if (n == 0) return 0;
+  fail(n == -2 ? "connection closed by the server" : "connection lost: " + net_error_text(error));
+  return 0;
 }
 
 void NetSerial::flush() {
@@ -254,10 +261,15 @@ long NetSerial::output_queued() {
   if (state_ != CONNECTED) return 0;
   long in_socket = net_unsent(&socket_);
   if (in_socket < 0) return -1;
-  return static_cast<long>(session_.queued_count()) + in_socket;
+  // What the server holds back is kept as a driver keeps it: the program
+  // goes on meanwhile. Once it resumes, the kept bytes wait their turn.
+  long held = session_.suspended() ? 0 : static_cast<long>(session_.held_count());
+  return static_cast<long>(session_.queued_count()) + held + in_socket;
 }
 
 void NetSerial::restore() {
+  if (state_ == CLOSED) return;
+  connected_at_close_ = state_ == CONNECTED;
   if (state_ == CONNECTED) {
     // Let what the program sent last (its XOFF) leave, but never wait long.
     for (int i = 0; i < 20 && session_.queued_count() > 0 && socket_.open(); ++i) {
@@ -282,6 +294,9 @@ std::string NetSerial::state_text() const {
     if (session_.server_baud() != 0) text += " (the server set " + std::to_string(session_.server_baud()) + ")";
     if (!session_.heard_telnet() && monotonic_ns() - connected_ns_ > SILENT_SERVER_NS)
       text += " (no Telnet answer: for a raw TCP port use tcp://)";
+    if (session_.unended_subnegotiation()) text += std::string(" (") + UNENDED_TEXT + ")";
+    if (session_.suspended())
+      text += " (held by the server: " + std::to_string(session_.held_count()) + " bytes kept)";
     return text;
   }
   if (state_ == CONNECTING && !ever_connected_ && reason_.empty()) return "connecting";

@@ -61,6 +61,9 @@ class NetSerial : public pc::SerialBackend {
   void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
 
   bool connected() const { return state_ == CONNECTED; }
+  // Not connected when the program ended (restore closes every line, and a
+  // line closed from a connection was not lost).
+  bool unconnected_at_end() const { return state_ == CLOSED ? !connected_at_close_ : state_ != CONNECTED; }
   const std::string& reason() const { return reason_; }
   const NetAddress& address() const { return address_; }
   int com() const { return com_; }
@@ -95,6 +98,7 @@ class NetSerial : public pc::SerialBackend {
   bool freed_unseen_ = false;
   bool ever_connected_ = false;
   bool hint_given_ = false;
+  bool connected_at_close_ = false;
   std::string description_;
   ChangeHandler on_change_ = nullptr;
 };

@@ -19,6 +19,7 @@ void Rfc2217Session::start(bool telnet) {
   reported_baud_ = 0;
   baud_answers_due_ = 0;
   head_ = tail_ = 0;
+  held_head_ = held_count_ = 0;  // kept for a connection that is gone
   if (!telnet_) return;
   ours_[OPTION_COM_PORT].wanted = ours_[OPTION_BINARY].wanted = ours_[OPTION_SGA].wanted = true;
   theirs_[OPTION_BINARY].wanted = theirs_[OPTION_SGA].wanted = true;
@@ -150,6 +151,7 @@ void Rfc2217Session::answer(const uint8_t* body, size_t length) {
       break;
     case com_port::SERVER_ANSWER + com_port::FLOWCONTROL_RESUME:
       suspended_ = false;
+      release_held();
       break;
     default:
       break;  // the other settings' echoes, line and modem states
@@ -164,18 +166,38 @@ uint32_t Rfc2217Session::server_baud() const {
 }
 
 bool Rfc2217Session::can_send() const {
-  return !suspended_ && QUEUE_SIZE - tail_ + head_ >= CONTROL_ROOM + 2;
+  if (suspended_ || held_count_ > 0) return held_count_ < HOLD_SIZE;
+  return queue_takes_data();
 }
 
 bool Rfc2217Session::send(uint8_t byte) {
   if (!can_send()) return false;
+  if (suspended_ || held_count_ > 0) {
+    held_[(held_head_ + held_count_) % HOLD_SIZE] = byte;
+    ++held_count_;
+    release_held();
+    return true;
+  }
+  append_data(byte);
+  return true;
+}
+
+void Rfc2217Session::append_data(uint8_t byte) {
   if (QUEUE_SIZE - tail_ < 2) compact();
   if (telnet_) {
     tail_ += encode_data(byte, queue_ + tail_, QUEUE_SIZE - tail_);
   } else {
     queue_[tail_++] = byte;
   }
-  return true;
+}
+
+void Rfc2217Session::release_held() {
+  while (!suspended_ && held_count_ > 0 && queue_takes_data()) {
+    append_data(held_[held_head_]);
+    held_head_ = (held_head_ + 1) % HOLD_SIZE;
+    --held_count_;
+  }
+  if (held_count_ == 0) held_head_ = 0;
 }
 
 void Rfc2217Session::control(const uint8_t* bytes, size_t count) {
@@ -188,6 +210,7 @@ void Rfc2217Session::control(const uint8_t* bytes, size_t count) {
 void Rfc2217Session::sent(size_t count) {
   head_ += count < tail_ - head_ ? count : tail_ - head_;
   if (head_ == tail_) head_ = tail_ = 0;
+  release_held();
 }
 
 // Moves the queued bytes to the front, only when the end has run short.

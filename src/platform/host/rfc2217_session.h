@@ -37,6 +37,10 @@ class Rfc2217Session : private telnet::CommandSink {
   // Room kept in the queue for negotiation and line settings, so data can
   // never crowd them out.
   static constexpr size_t CONTROL_ROOM = 256;
+  // Data kept while the server holds the line (FLOWCONTROL-SUSPEND), as a
+  // UART's driver keeps what is written while the far end holds it: sent
+  // on FLOWCONTROL-RESUME. The program is held back only once it is full.
+  static constexpr size_t HOLD_SIZE = 4096;
 
   // A new connection: raw sends nothing; RFC 2217 its offers and, when
   // known, the line settings.
@@ -51,10 +55,14 @@ class Rfc2217Session : private telnet::CommandSink {
   // at the front of bytes.
   size_t receive(uint8_t* bytes, size_t count);
 
-  // Queues one data byte; false when the queue has no room for it or the
-  // server asked for a pause (FLOWCONTROL-SUSPEND).
+  // Queues one data byte (kept aside while the server holds the line);
+  // false when there is no room for it.
   bool send(uint8_t byte);
   bool can_send() const;
+  // The server holds the line, and the data kept for its resume (all of it
+  // still to go out once it resumes, ahead of anything sent later).
+  bool suspended() const { return suspended_; }
+  size_t held_count() const { return held_count_; }
 
   // The queued bytes for the socket, and how many of them it took.
   const uint8_t* queued(size_t* count) const {
@@ -74,7 +82,11 @@ class Rfc2217Session : private telnet::CommandSink {
   // The mix-ups a user makes: a Telnet command heard on this connection
   // (an RFC 2217 server answers the offers at once), and a raw connection
   // whose server opened with a Telnet negotiation (its port is rfc2217://).
-  bool heard_telnet() const { return heard_telnet_; }
+  bool heard_telnet() const { return heard_telnet_ || decoder_.in_command(); }
+  // The server began a subnegotiation that has run on for longer than any
+  // answer: whatever it sends now is taken as its body, not as data.
+  static constexpr size_t UNENDED_SUBNEGOTIATION = 1024;
+  bool unended_subnegotiation() const { return decoder_.subnegotiation_bytes() > UNENDED_SUBNEGOTIATION; }
   bool raw_server_speaks_telnet() const { return raw_telnet_; }
 
  private:
@@ -95,6 +107,11 @@ class Rfc2217Session : private telnet::CommandSink {
   // server that floods requests without reading its answers).
   void control(const uint8_t* bytes, size_t count);
   void compact();
+  // One data byte into the queue, which has room for it.
+  void append_data(uint8_t byte);
+  // Moves kept data into the queue once the server has resumed.
+  void release_held();
+  bool queue_takes_data() const { return QUEUE_SIZE - tail_ + head_ >= CONTROL_ROOM + 2; }
 
   bool telnet_ = false;
   telnet::Decoder decoder_;
@@ -114,6 +131,9 @@ class Rfc2217Session : private telnet::CommandSink {
   uint8_t queue_[QUEUE_SIZE];
   size_t head_ = 0;
   size_t tail_ = 0;
+  uint8_t held_[HOLD_SIZE];
+  size_t held_head_ = 0;
+  size_t held_count_ = 0;
 };
 
 }  // namespace host

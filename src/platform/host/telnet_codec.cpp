@@ -1,5 +1,7 @@
 #include "platform/host/telnet_codec.h"
 
+#include <cstdint>
+
 namespace host::telnet {
 
 void Decoder::command_byte(uint8_t byte) {
@@ -9,6 +11,7 @@ void Decoder::command_byte(uint8_t byte) {
   } else if (byte == SB) {
     length_ = 0;
     cut_ = false;
+    sb_bytes_ = 0;
     state_ = SB_OPTION;
   } else {
     // NOP, GA, DM, BREAK, AYT and the like ask nothing of a serial line; a
@@ -21,6 +24,7 @@ size_t Decoder::feed(const uint8_t* in, size_t count, uint8_t* out, CommandSink&
   size_t written = 0;
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = in[i];
+    if (state_ >= SB_OPTION && sb_bytes_ != SIZE_MAX) ++sb_bytes_;
     switch (state_) {
       case DATA:
         if (byte == IAC) {

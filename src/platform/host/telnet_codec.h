@@ -38,6 +38,12 @@ class Decoder {
   // returns how many data bytes it wrote. Commands go to sink as they end.
   size_t feed(const uint8_t* in, size_t count, uint8_t* out, CommandSink& sink);
 
+  // A command has begun and not yet ended.
+  bool in_command() const { return state_ != DATA; }
+  // The bytes of the subnegotiation under way so far (0 outside one; held
+  // at its top): a server whose subnegotiation never ends swallows the data.
+  size_t subnegotiation_bytes() const { return state_ >= SB_OPTION ? sb_bytes_ : 0; }
+
  private:
   enum State : uint8_t { DATA, AFTER_IAC, NEGOTIATION, SB_OPTION, SB_BODY, SB_AFTER_IAC };
   // An IAC in a subnegotiation that is neither doubled nor SE ends it
@@ -50,6 +56,7 @@ class Decoder {
   uint8_t body_[BODY_MAX];
   size_t length_ = 0;
   bool cut_ = false;
+  size_t sb_bytes_ = 0;
 };
 
 // Appends byte to out as data (0xFF doubled); returns the bytes written, 0

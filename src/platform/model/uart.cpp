@@ -39,6 +39,7 @@ constexpr uint32_t UNSET_SPEED = 9600;
 constexpr long HOST_MAY_HOLD = 1;
 constexpr uint64_t BLOCKED_AFTER_NS = 500'000'000;
 constexpr uint64_t BLOCKED_AFTER_CHARACTERS = 4;
+constexpr int READS_A_SERVICE = 4;
 }  // namespace
 
 void Uart::reset(uint16_t base) {
@@ -171,7 +172,9 @@ bool Uart::service() {
     push_output();
     moved = tx_queue_.size() != before;
   }
-  while (count_ < UART_FIFO_SIZE) {
+  // A few reads at most: a line that hands back little at a time (a network
+  // port whose server sends mostly commands) must not hold the machine here.
+  for (int reads = 0; reads < READS_A_SERVICE && count_ < UART_FIFO_SIZE; ++reads) {
     size_t tail = (head_ + count_) % UART_FIFO_SIZE;
     size_t room = UART_FIFO_SIZE - count_;
     size_t contiguous = UART_FIFO_SIZE - tail;
