@@ -104,9 +104,9 @@ try:
     # ---- Resize ----------------------------------------------------------------------
     tmux.resize(80, 25)
     check(tmux.shows("TARVIK SIM BOARD SCREEN TEST"), "a terminal of the screen's size shows it")
-    check("COM1 built-in board" not in tmux.text(), "without the status line")
+    check("COM1 built-in board" in tmux.lines()[24], "with the status line on its last row")
     tmux.resize(70, 20)
-    check(tmux.shows("at least 80x25"), "a small terminal asks for 80x25")
+    check(tmux.shows("at least 80x10"), "a terminal under 80 columns asks for 80x10")
     tmux.resize(100, 30)
     check(tmux.shows("TARVIK SIM BOARD SCREEN TEST"), "the screen comes back at full size")
     check("COM1 built-in board" in tmux.lines()[25], "and the status line with it")

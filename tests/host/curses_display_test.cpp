@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <curses.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -69,6 +70,14 @@ struct SizeCase {
   bool status_row;
 };
 
+// What the terminal shows on one of its rows, as curses has it.
+std::string shown_row(int row) {
+  char text[256] = "";
+  mvinnstr(row, 0, text, COLS);
+  std::string line = text;
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
 void PrintTo(const SizeCase& size, std::ostream* out) { *out << "80x" << size.rows; }
 
 class CursesDisplaySizes : public ::testing::TestWithParam<SizeCase> {};
@@ -112,9 +121,89 @@ TEST_P(CursesDisplaySizes, RefreshesOnlyForChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, CursesDisplaySizes,
-                         ::testing::Values(SizeCase{25, false}, SizeCase{26, true}),
+                         ::testing::Values(SizeCase{24, true}, SizeCase{25, true}, SizeCase{26, true}),
                          [](const ::testing::TestParamInfo<SizeCase>& info) {
                            return "Rows" + std::to_string(info.param.rows);
                          });
+
+// A terminal with fewer rows than the screen and its status line shows the
+// rows around the cursor, so the row being written is always in view, and
+// the status line below them; one too small to work in asks to be made
+// larger.
+TEST(CursesDisplayWindow, ShortTerminalShowsTheRowsAroundTheCursor) {
+  std::vector<pc::Cell> cells(pc::MAX_ROWS * pc::MAX_COLUMNS, pc::Cell{' ', 7});
+  for (int row = 0; row < 25; ++row) {
+    std::string label = "row " + std::to_string(row);
+    for (size_t i = 0; i < label.size(); ++i)
+      cells[row * pc::MAX_COLUMNS + static_cast<int>(i)] = pc::Cell{static_cast<uint8_t>(label[i]), 7};
+  }
+  pc::ScreenView screen{cells.data(), 25, 80, 24, 0, 6, 7, 1};
+  status_now = "COM1 57600 8N1";
+  // Each present as (first row shown, last row of the screen shown, the
+  // status row, the cursor's row); read with the test's own output away.
+  struct Seen {
+    std::string first, last, status, cursor;
+  };
+  auto seen = [](int last_row) {
+    int y = -1, x = -1;
+    getyx(stdscr, y, x);
+    (void)x;
+    return Seen{shown_row(0), shown_row(last_row), shown_row(last_row + 1), shown_row(y)};
+  };
+  struct Step {
+    int cursor_row;
+    const char* first_shown;
+    const char* last_shown;
+  } steps[] = {
+      {24, "row 2", "row 24"},  // output at the bottom: its row is the last one shown
+      {10, "row 2", "row 24"},  // a row already in view moves nothing
+      {1, "row 1", "row 23"},   // a dialog at the top brings it into view
+      {0, "row 0", "row 22"},
+      {24, "row 2", "row 24"},  // and back
+  };
+  std::vector<Seen> at_24;
+  std::string at_9, at_79;
+  Seen at_10, at_40;
+  {
+    PtyTerminal terminal(24, 80);
+    ASSERT_TRUE(terminal.ok());
+    host::CursesDisplay display;
+    ASSERT_TRUE(display.start());
+    display.set_status_source(status_for);
+    for (const Step& step : steps) {
+      screen.cursor_row = step.cursor_row;
+      ++screen.version;
+      display.present(screen);
+      at_24.push_back(seen(22));
+    }
+    resize_term(9, 80);
+    display.present(screen);
+    at_9 = shown_row(0);
+    resize_term(10, 80);
+    display.present(screen);
+    at_10 = seen(8);
+    resize_term(40, 79);
+    display.present(screen);
+    at_79 = shown_row(0);
+    resize_term(40, 80);
+    display.present(screen);
+    at_40 = seen(24);
+  }
+  for (size_t i = 0; i < at_24.size(); ++i) {
+    const Step& step = steps[i];
+    EXPECT_EQ(at_24[i].first, step.first_shown) << "cursor on row " << step.cursor_row;
+    EXPECT_EQ(at_24[i].last, step.last_shown) << "cursor on row " << step.cursor_row;
+    EXPECT_EQ(at_24[i].status, "COM1 57600 8N1") << "cursor on row " << step.cursor_row;
+    EXPECT_EQ(at_24[i].cursor, "row " + std::to_string(step.cursor_row));
+  }
+  EXPECT_EQ(at_9, "Please make the terminal at least 80x10 (it is 80x9).");
+  EXPECT_EQ(at_10.first, "row 16");
+  EXPECT_EQ(at_10.last, "row 24");
+  EXPECT_EQ(at_10.status, "COM1 57600 8N1");
+  EXPECT_EQ(at_79, "Please make the terminal at least 80x10 (it is 79x40).");
+  EXPECT_EQ(at_40.first, "row 0");
+  EXPECT_EQ(at_40.last, "row 24");
+  EXPECT_EQ(at_40.status, "COM1 57600 8N1");
+}
 
 }  // namespace

@@ -167,12 +167,24 @@ void CursesDisplay::draw_status(int row, int width, const std::string& text) {
   attr_set(A_NORMAL, 0, nullptr);
 }
 
-void CursesDisplay::draw_too_small(int rows, int columns) {
+void CursesDisplay::draw_too_small() {
   erase();
   char text[128];
-  std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
-                columns, rows, COLS, LINES);
+  std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).", LEAST_COLUMNS,
+                LEAST_ROWS, COLS, LINES);
   mvaddnstr(0, 0, text, COLS);
+}
+
+// The first screen row shown: where it was, moved just far enough that the
+// cursor's row is in view.
+int CursesDisplay::window_top(const pc::ScreenView& screen, int shown_rows) const {
+  int top = top_row_;
+  if (screen.cursor_row >= 0 && screen.cursor_row < screen.rows) {
+    if (screen.cursor_row < top) top = screen.cursor_row;
+    if (screen.cursor_row >= top + shown_rows) top = screen.cursor_row - shown_rows + 1;
+  }
+  if (top > screen.rows - shown_rows) top = screen.rows - shown_rows;
+  return top < 0 ? 0 : top;
 }
 
 void CursesDisplay::present(const pc::ScreenView& screen) {
@@ -190,12 +202,12 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     clearok(curscr, TRUE);
     redraw = true;
   }
-  // The status line needs a row below the screen; a terminal of exactly the
-  // screen's size (the 80x25 console) shows the screen without it.
-  int need_rows = screen.rows, need_columns = screen.columns;
-  if (LINES < need_rows || COLS < need_columns) {
+  // The status line always has the row below what is shown of the screen;
+  // a terminal with fewer rows than the screen and that row shows the rows
+  // around the cursor.
+  if (LINES < LEAST_ROWS || COLS < LEAST_COLUMNS || COLS < screen.columns) {
     if (!too_small_shown_ || redraw) {
-      draw_too_small(need_rows, need_columns);
+      draw_too_small();
       curs_set(0);
       cursor_state_ = 0;
       refresh();
@@ -211,42 +223,46 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     shown_.assign(static_cast<size_t>(shown_rows_ * shown_columns_), Shown{0, 0, false});
     redraw = true;
   }
+  int rows_shown = LINES - 1 < screen.rows ? LINES - 1 : screen.rows;
+  int top = window_top(screen, rows_shown);
   if (redraw) {
     erase();
-    for (Shown& s : shown_) s.valid = false;
     status_shown_.assign(1, '\xff');  // matches no real status
+  }
+  if (redraw || top != top_row_ || rows_shown != window_rows_) {
+    for (Shown& s : shown_) s.valid = false;
+    top_row_ = top;
+    window_rows_ = rows_shown;
+    redraw = true;
   }
 
   std::string status = status_text();
-  // Without a row for it (a terminal of the screen's own size) the status
-  // is taken as shown, or every wait would find it new and refresh.
-  if (LINES <= screen.rows) status_shown_ = status;
   // With nothing new there is nothing to compare or refresh.
   if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
 
-  for (int row = 0; row < screen.rows; ++row) {
+  for (int row = top; row < top + rows_shown; ++row) {
     for (int column = 0; column < screen.columns; ++column) {
       const pc::Cell& cell = screen.cells[row * pc::MAX_COLUMNS + column];
       Shown& s = shown_[static_cast<size_t>(row * shown_columns_ + column)];
       if (s.valid && s.character == cell.character && s.attribute == cell.attribute) continue;
-      draw_cell(row, column, cell);
+      draw_cell(row - top, column, cell);
       s = Shown{cell.character, cell.attribute, true};
     }
   }
 
   if (status != status_shown_) {
-    draw_status(screen.rows, COLS, status);
+    draw_status(rows_shown, COLS, status);
     status_shown_ = status;
   }
 
-  bool inside = screen.cursor_row >= 0 && screen.cursor_row < screen.rows &&
+  bool inside = screen.cursor_row >= top && screen.cursor_row < top + rows_shown &&
                 screen.cursor_column >= 0 && screen.cursor_column < screen.columns;
   int visible = inside && screen.cursor_start <= screen.cursor_end ? 1 : 0;
   if (visible != cursor_state_) {
     curs_set(visible);
     cursor_state_ = visible;
   }
-  if (inside) move(screen.cursor_row, screen.cursor_column);
+  if (inside) move(screen.cursor_row - top, screen.cursor_column);
   version_shown_ = screen.version;
   refresh();
   ++refreshes_;

@@ -1,7 +1,9 @@
 // The modelled text screen on the host terminal through ncursesw: CP437
 // glyphs as Unicode, PC attributes as colours, the cursor and its shape, the
-// bell, and a status line below the screen. Only the cells that changed
-// since the last present are drawn, then the terminal is refreshed once.
+// bell, and a status line below the screen; a terminal with fewer rows
+// shows the screen's rows around the cursor above it. Only the cells that
+// changed since the last present are drawn, then the terminal is refreshed
+// once.
 #ifndef TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
 #define TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
 
@@ -45,9 +47,15 @@ class CursesDisplay : public pc::DisplayBackend {
   void setup_colours();
   void draw_cell(int row, int column, const pc::Cell& cell);
   void draw_status(int row, int width, const std::string& text);
-  void draw_too_small(int rows, int columns);
+  void draw_too_small();
+  int window_top(const pc::ScreenView& screen, int shown_rows) const;
   std::string status_text() const;
 
+  // Smaller than this the terminal is asked to be made larger: the screen's
+  // rows are 80 columns wide, and fewer rows than this leave too little to
+  // work in.
+  static constexpr int LEAST_COLUMNS = 80;
+  static constexpr int LEAST_ROWS = 10;
   static constexpr uint64_t BELL_INTERVAL_NS = 250000000;  // at most four bells a second
 
   bool active_ = false;
@@ -62,6 +70,8 @@ class CursesDisplay : public pc::DisplayBackend {
   std::vector<Shown> shown_;
   int shown_rows_ = 0;
   int shown_columns_ = 0;
+  int top_row_ = 0;      // the screen's first row shown
+  int window_rows_ = 0;  // how many of its rows are shown
   bool too_small_shown_ = false;
   int cursor_state_ = -1;  // curs_set value last given
   uint64_t version_shown_ = ~uint64_t(0);
