@@ -1,7 +1,9 @@
 // The hot-key dialogs: what they show in the top rows, where the cursor goes
 // back to, what reaches the capture file, and leaving the program. Keys are
 // scheduled a few ticks apart, as a user types after seeing the prompt.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -134,6 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) c = c == '-' ? '_' : c;
       return name;
     });
+
+// A capture thrown away, or piped into another program: no question is
+// asked about a device or a FIFO, and what the target shows goes there.
+TEST_F(TerminalTest, CaptureDialogTakesDevNullAndAFifoThatIsRead) {
+  pctest::key(keys::F3);
+  uint32_t t = type_line("/dev/null");
+  loop([] { return capture_on == 1; }, t + 10);
+  ASSERT_EQ(capture_on, 1) << pctest::row_text(2);
+  capture_close();
+
+  std::string pipe = dir.path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  pctest::key(keys::F3);
+  t = type_line(pipe);
+  loop([] { return capture_on == 1; }, t + 10);
+  ASSERT_EQ(capture_on, 1) << pctest::row_text(2);
+  target().send("piped\n");
+  loop_for(20);
+  capture_close();
+  char got[32] = {};
+  ssize_t n = read(reader, got, sizeof got);
+  close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? size_t(n) : 0), "piped\r\n");
+}
 
 TEST_F(TerminalTest, DialogTextNeverReachesTheCaptureFile) {
   capture_into(dir.path("cap.txt"));

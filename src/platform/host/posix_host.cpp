@@ -49,18 +49,26 @@ int PosixHost::file_open(const char* path, char mode) {
   } else {
     return -1;
   }
-  // Without waiting, and kept only when it is a regular file: a name that
-  // became a FIFO or a device after it was looked at is not opened.
+  // Without waiting: a FIFO opened for writing with no reader fails at once
+  // (ENXIO) instead of waiting for one. What is read must be a regular
+  // file, also when the name became a FIFO or a device after it was looked
+  // at; what is written may also be a character device (/dev/null, a
+  // terminal) or a FIFO with a reader, never a disk's block device.
   int fd;
   do {
     fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fd;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  bool usable = ::fstat(fd, &info) == 0 &&
+                (S_ISREG(info.st_mode) || (mode != 'r' && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))));
+  if (!usable) {
     ::close(fd);
     return -1;
   }
+  // Written in full from here on: a slow reader of a FIFO holds the
+  // program up as a slow disk would, and one that goes away ends the
+  // writes with an error (SIGPIPE is ignored).
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }

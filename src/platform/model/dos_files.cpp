@@ -199,11 +199,15 @@ DosFile* dos_open(const char* name, const char* mode) {
   if (slot == nullptr) return nullptr;  // DOS: too many open files
   char path[pc::model::DOS_PATH_SIZE];
   if (!resolve_dos_name(name, kind != 'r', path)) return nullptr;
-  // Only files: DOS opens no directory and has no named pipes (opening one
-  // would wait for its other end for ever), and a device would never end
-  // (a FLASH or a file to send that is /dev/zero).
+  // Only files are read: a device would never end (a FLASH or a file to
+  // send that is /dev/zero) and a named pipe waits for its other end. A
+  // capture may also go to a device or a pipe (/dev/null, a terminal, a
+  // FIFO that a program reads); the host opens those without waiting.
   pc::HostBackend::PathKind found = dos_path_kind(path);
-  if (found != pc::HostBackend::PATH_NONE && found != pc::HostBackend::PATH_REGULAR) return nullptr;
+  if (found == pc::HostBackend::PATH_DIRECTORY) return nullptr;
+  if (kind == 'r' && found != pc::HostBackend::PATH_NONE && found != pc::HostBackend::PATH_REGULAR) {
+    return nullptr;
+  }
   int handle = host()->file_open(path, kind);
   if (handle < 0) return nullptr;
   slot->handle = handle;
