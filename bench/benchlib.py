@@ -94,7 +94,10 @@ def available(name):
 
 # The pane: 80 columns and the 25 rows of the PC's screen, plus the one row
 # of the program's status line (it asks for 80x26), the same for every peer.
-PANE_COLUMNS, PANE_ROWS = 80, 26
+# BENCH_ROWS runs the benchmarks in a pane of other height: 25 (the PC's
+# screen and no status line) and 24 (a terminal shorter than the screen).
+PANE_COLUMNS = 80
+PANE_ROWS = int(os.environ.get("BENCH_ROWS", "26"))
 
 
 class TmuxRun:

@@ -75,9 +75,18 @@ def one_run(work, line, baud):
 
 def timed_load(run):
     """Seconds from the loading message to the greeting on the run's
-    screen (None when either does not come); the run is closed after."""
+    screen, with the program's CPU seconds and wake-ups over that time
+    (None when either does not come); the run is closed after."""
     try:
-        return run.seconds_between(LOADING, GREETING, 60, 300)
+        if not run.wait_screen(LOADING, 60, 0.005):
+            return None
+        t0 = time.monotonic()
+        cpu0, woken0 = benchlib.cpu_seconds(run.pane_pid), benchlib.wakeups(run.pane_pid)
+        if not run.wait_screen(GREETING, 300, 0.005):
+            return None
+        seconds = time.monotonic() - t0
+        cpu, woken = benchlib.cpu_seconds(run.pane_pid) - cpu0, benchlib.wakeups(run.pane_pid) - woken0
+        return seconds, cpu, woken
     finally:
         run.close()
 
@@ -87,6 +96,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--json")
+    parser.add_argument("--only", help="the lines to run, as 'line:baud,...' (e.g. 'line-rate pty:57600')")
     args = parser.parse_args()
     work = benchlib.workdir("flash-")
     subprocess.run([os.path.join(benchlib.BUILD, "bench", "flash_load"), "--files", work], check=True)
@@ -102,12 +112,17 @@ def main():
         "virtual_over_wire_pct": (virtual_ms / 1000.0 / virtual_wire_s - 1) * 100,
         "lines": [],
     }
-    for line, baud in LINES:
+    lines = LINES
+    if args.only:
+        lines = [(w.split(":")[0], int(w.split(":")[1])) for w in args.only.split(",")]
+    for line, baud in lines:
         wire_s = wire_bytes * 10.0 / baud
-        times = [t for t in (one_run(work, line, baud) for _ in range(args.runs)) if t is not None]
-        load_s = benchlib.median(times) if times else float("nan")
-        result["lines"].append({"line": line, "baud": baud, "runs": len(times), "wire_s": wire_s,
-                                "load_s": load_s, "over_wire_pct": (load_s / wire_s - 1) * 100})
+        runs = [r for r in (one_run(work, line, baud) for _ in range(args.runs)) if r is not None]
+        load_s = benchlib.median([r[0] for r in runs]) if runs else float("nan")
+        result["lines"].append({"line": line, "baud": baud, "runs": len(runs), "wire_s": wire_s,
+                                "load_s": load_s, "over_wire_pct": (load_s / wire_s - 1) * 100,
+                                "cpu_s": benchlib.median([r[1] for r in runs]) if runs else float("nan"),
+                                "wakeups": benchlib.median([r[2] for r in runs]) if runs else float("nan")})
     print(json.dumps(result), flush=True)
     if args.json:
         with open(args.json, "w") as f:
