@@ -57,10 +57,15 @@ TEST(Transmitter, KeepsTheWiresTimeAtEveryRate) {
       }
     });
     ASSERT_FALSE(r.stopped) << divisor;
-    // The last byte goes into the holding register one character before
-    // the one in front of it is out.
-    EXPECT_EQ(pctest::now_ns() - start, (COUNT - 2) * c) << divisor;
-    EXPECT_LE(most_ahead, 2u) << divisor;  // one on the wire, one in the holding register
+    // One on the wire and one in the holding register; where a character
+    // is shorter than a millisecond, up to a millisecond of them.
+    uint64_t ahead_ns = c > MS ? c : MS;
+    size_t may_be_ahead = 2 + size_t((ahead_ns - c) / c);
+    EXPECT_LE(most_ahead, may_be_ahead) << divisor;
+    // The last byte goes in while the wire still holds at most that much.
+    uint64_t took = pctest::now_ns() - start;
+    EXPECT_LE(took, (COUNT - 2) * c) << divisor;
+    EXPECT_GE(took, COUNT * c - ahead_ns - 2 * c) << divisor;
   }
 }
 

@@ -72,6 +72,7 @@ bool TtySerial::open_now(std::string* reason, bool reopening) {
   saved_ = found;
   have_saved_modem_ = ioctl(fd, TIOCMGET, &saved_modem_) == 0;
   fd_ = fd;
+  is_pty_ = is_pty_slave(device.st_rdev);
   crash_restore_add(fd_, saved_);
   write_blocked_ = false;
   apply_line();
@@ -150,6 +151,25 @@ bool TtySerial::write(uint8_t byte) {
   return true;
 }
 
+size_t TtySerial::write_bytes(const uint8_t* bytes, size_t count) {
+  if (fd_ < 0) {
+    if (lost_) retry_if_due(monotonic_ns());
+    if (fd_ < 0) return count;  // dropped while the device is away
+  }
+  freed_unseen_ = false;
+  ssize_t n = ::write(fd_, bytes, count);
+  if (n >= 0) {
+    if (static_cast<size_t>(n) < count) write_blocked_ = true;
+    return static_cast<size_t>(n);
+  }
+  if (errno == EAGAIN || errno == EINTR) {
+    write_blocked_ = true;
+    return 0;
+  }
+  lose();
+  return count;
+}
+
 bool TtySerial::can_write() {
   if (fd_ < 0) return true;
   if (!write_blocked_) return true;
@@ -168,9 +188,10 @@ bool TtySerial::can_write() {
 }
 
 // What the driver (and, for most adapters, the adapter) still holds to
-// send. A pty always says 0: what waits there is the other side's to read.
+// send. A pty always says 0 (what waits there is the other side's to
+// read), so it is not asked.
 long TtySerial::output_queued() {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || is_pty_) return 0;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return -1;
   return queued;

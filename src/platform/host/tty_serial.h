@@ -31,6 +31,7 @@ class TtySerial : public pc::SerialBackend {
   void set_modem(bool dtr, bool rts) override;
   size_t read(uint8_t* buffer, size_t max) override;
   bool write(uint8_t byte) override;
+  size_t write_bytes(const uint8_t* bytes, size_t count) override;
   bool can_write() override;
   long output_queued() override;
   pc::WaitHandle wait_handle() override { return fd_; }
@@ -72,6 +73,7 @@ class TtySerial : public pc::SerialBackend {
   bool dtr_ = false;
   bool rts_ = false;
   bool write_blocked_ = false;
+  bool is_pty_ = false;  // its queue is the far end's to read: it says nothing
   // The device took no more output when last asked and has room since: a
   // wait begun now must not miss that (the program is spinning on it).
   bool freed_unseen_ = false;

@@ -45,6 +45,13 @@ struct SerialBackend {
   virtual size_t read(uint8_t* buffer, size_t max) = 0;
   // Takes one byte for the wire; false when the line cannot take it yet.
   virtual bool write(uint8_t byte) = 0;
+  // Takes bytes for the wire in one go, as far as the line takes them now;
+  // returns how many it took.
+  virtual size_t write_bytes(const uint8_t* bytes, size_t count) {
+    size_t taken = 0;
+    while (taken < count && write(bytes[taken])) ++taken;
+    return taken;
+  }
   // True when write would take a byte now.
   virtual bool can_write() = 0;
   // Bytes written that the host still holds and has not yet put on the

@@ -198,6 +198,7 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
 void enter_full() {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
+  for (Uart& uart : m.uarts) uart.flush_output();  // a run the program has ended
   CallNotes calls = m.calls;
   m.calls = CallNotes();
   uint32_t fast_calls = NO_POLICY_FAST_CALLS;
@@ -292,6 +293,7 @@ void machine_request_exit() {
 void machine_restore_devices() {
   Machine& m = the_machine;
   for (Uart& uart : m.uarts) {
+    uart.flush_output();
     if (uart.line() != nullptr) uart.line()->restore();
   }
   if (m.display != nullptr) m.display->restore();

@@ -21,6 +21,7 @@ namespace pc::model {
 
 constexpr size_t UART_FIFO_SIZE = 4096;   // bytes the model takes from the line
 constexpr size_t UART_TX_QUEUE_SIZE = 256;
+constexpr size_t UART_RUN_SIZE = 32;      // bytes the transmitter hands the line at once, at most
 
 class Uart {
  public:
@@ -31,6 +32,8 @@ class Uart {
     tx_asked_ns_ = NEVER;
     host_stuck_since_ns_ = NEVER;
     blocked_ = false;
+    run_open_ = false;
+    run_count_ = 0;
   }
   SerialBackend* line() const { return line_; }
   uint16_t base() const { return base_; }
@@ -63,6 +66,8 @@ class Uart {
   // what the program sends is dropped until it takes a byte again.
   bool line_blocked() const { return blocked_; }
   uint64_t bytes_dropped() const { return dropped_; }
+  // Hands the line what the transmitter has taken and not yet given it.
+  void flush_output();
 
  private:
   uint8_t line_status();
@@ -98,6 +103,11 @@ class Uart {
   bool host_full_ = false;             // it took no byte at all when last asked
   bool blocked_ = false;
   uint64_t dropped_ = 0;
+  // A run of bytes the transmitter has taken while the wire was busy,
+  // handed to the line in one write (the rule is in uart.cpp).
+  bool run_open_ = false;
+  std::array<uint8_t, UART_RUN_SIZE> run_{};
+  size_t run_count_ = 0;
   std::deque<uint8_t> tx_queue_;  // written while the holding register was full
 };
 

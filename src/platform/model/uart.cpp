@@ -15,6 +15,16 @@
 // program is never more than about one character ahead of the real wire
 // either, and a reply time-out never counts the program's own queued bytes.
 //
+// Where a character takes less than a millisecond, a wake-up and a host
+// write for every character would cost the host more than the line is
+// worth (at 57600 baud, a wake-up every 174 us). There THRE, once given,
+// stays set while the modelled wire holds at most a millisecond of bytes:
+// the program writes a short run at each wake-up, and the bytes it writes
+// while the wire is busy go to the line together, in one write, when the
+// run ends (or at the next full turn). A byte written to an idle wire, a
+// typed key, goes to the line at once. At 9600 baud and below a
+// millisecond is at most a character, and the rule is the 8250's own.
+//
 // A line that sends nothing for half a second (and four character times)
 // while it holds the program's bytes has stopped at the far end (a board
 // halted in a debugger, a USB device that takes nothing): it counts as
@@ -40,6 +50,8 @@ constexpr long HOST_MAY_HOLD = 1;
 constexpr uint64_t BLOCKED_AFTER_NS = 500'000'000;
 constexpr uint64_t BLOCKED_AFTER_CHARACTERS = 4;
 constexpr int READS_A_SERVICE = 4;
+// How much the modelled wire may hold while THRE stays set within a run.
+constexpr uint64_t RUN_AHEAD_NS = 1'000'000;
 }  // namespace
 
 void Uart::reset(uint16_t base) {
@@ -59,6 +71,7 @@ bool Uart::holding_free() {
   if (now + char_ns() < wire_free_ns_) return false;  // a byte waits for the shift register
   if (!blocked_ && !host_takes_byte(now)) return false;
   tx_known_free_ = true;
+  run_open_ = true;
   return true;
 }
 
@@ -129,6 +142,7 @@ void Uart::transmit(uint8_t byte) {
   tx_asked_ns_ = NEVER;
   ++m.events;
   if (blocked_) {
+    flush_output();
     if (!line_->can_write() || line_->output_queued() > HOST_MAY_HOLD) {
       ++dropped_;
       tx_known_free_ = true;
@@ -137,13 +151,41 @@ void Uart::transmit(uint8_t byte) {
     blocked_ = false;  // the far end reads again
     host_stuck_since_ns_ = NEVER;
   }
-  if (!line_->write(byte)) {
-    host_full_ = true;  // it said it could take one: asked again at the next look
-    tx_queue_.push_front(byte);
+  uint64_t c = char_ns();
+  bool wire_idle = wire_free_ns_ <= now;
+  if (wire_idle && run_count_ == 0) {
+    run_open_ = false;
+    if (!line_->write(byte)) {
+      host_full_ = true;  // it said it could take one: asked again at the next look
+      tx_queue_.push_front(byte);
+      return;
+    }
+    wire_free_ns_ = now + c;
     return;
   }
-  uint64_t start = wire_free_ns_ > now ? wire_free_ns_ : now;
-  wire_free_ns_ = start + char_ns();
+  wire_free_ns_ = (wire_idle ? now : wire_free_ns_) + c;
+  run_[run_count_++] = byte;
+  uint64_t ahead = c > RUN_AHEAD_NS ? c : RUN_AHEAD_NS;
+  tx_known_free_ = run_open_ && wire_free_ns_ - now <= ahead && run_count_ < UART_RUN_SIZE;
+  if (tx_known_free_) return;
+  run_open_ = false;
+  flush_output();
+}
+
+void Uart::flush_output() {
+  if (run_count_ == 0) return;
+  size_t count = run_count_;
+  run_count_ = 0;
+  size_t taken = line_ != nullptr ? line_->write_bytes(run_.data(), count) : count;
+  if (taken == count) return;
+  // The line took less than it said it could: the rest waits for room,
+  // and its time on the wire starts when it goes.
+  host_full_ = true;
+  tx_known_free_ = false;
+  run_open_ = false;
+  for (size_t i = count; i > taken; --i) tx_queue_.push_front(run_[i - 1]);
+  uint64_t unsent = uint64_t(count - taken) * char_ns();
+  wire_free_ns_ = wire_free_ns_ > unsent ? wire_free_ns_ - unsent : 0;
 }
 
 void Uart::push_output() {
@@ -156,6 +198,7 @@ void Uart::push_output() {
     tx_queue_.pop_front();
     transmit(byte);
   }
+  flush_output();
 }
 
 void Uart::queue_byte(uint8_t byte) {
