@@ -17,6 +17,7 @@ int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t continued = 0;
 std::atomic<int> end_requests{0};
+volatile sig_atomic_t break_signalled = 0;
 
 struct SavedTerminal {
   std::atomic<int> fd{-1};
@@ -40,6 +41,7 @@ void restore_terminals(bool all_devices = true) {
 }
 
 void on_break(int) {
+  break_signalled = 1;
   pc::machine_raise_break();
   wake_up();
 }
@@ -115,6 +117,8 @@ void signals_install() {
 }
 
 void signals_break_ends_program() { handle(SIGINT, on_end, SA_RESTART); }
+
+bool signal_asked_to_end() { return break_signalled || end_requests.load() > 0; }
 
 int wake_fd() { return wake_pipe[0]; }
 

@@ -16,6 +16,10 @@ void signals_install();
 // get: SIGINT then ends the program as SIGTERM does.
 void signals_break_ends_program();
 
+// True once SIGINT, SIGTERM or SIGHUP has come: for waits of the host's
+// own, outside the program, that must end when the program is asked to.
+bool signal_asked_to_end();
+
 // The read end of the self-pipe that every handled signal writes to; the
 // clock waits on it beside the machine's descriptors.
 int wake_fd();

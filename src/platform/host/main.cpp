@@ -13,6 +13,7 @@
 
 #include "platform/host/board_line.h"
 #include "platform/host/curses_display.h"
+#include "platform/host/first_connection.h"
 #include "platform/host/host_config.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/line_trace.h"
@@ -129,6 +130,23 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     return;
   }
   std::fprintf(stderr, "%s\n", host::net_change_text(line, up, reason).c_str());
+}
+
+void show_screen() {
+  if (curses) curses->present(pc::machine_screen());
+}
+
+// A network port that has not been connected yet when the program opens
+// it: the boot waits for it.
+void first_connection_wait(host::NetSerial& line) {
+  if (!curses)
+    std::fprintf(stderr, "tarvik: COM%d %s: waiting for the first connection before the boot\n", line.com(),
+                 line.address().text.c_str());
+  host::FirstConnectionWait how;
+  how.clock = &host_clock;
+  how.key_fd = keys ? 0 : -1;
+  how.show = show_screen;
+  host::wait_for_first_connection(line, how);
 }
 
 void make_stdin_raw();
@@ -338,6 +356,7 @@ int main(int argc, char** argv) {
     if (!line) continue;
     if (!curses && !line->connected()) net_changed(*line, false, line->reason());
     line->set_change_handler(net_changed);
+    line->set_first_wait(first_connection_wait);
   }
   if (isatty(0)) {
     if (!curses) make_stdin_raw();

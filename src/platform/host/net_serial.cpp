@@ -145,6 +145,11 @@ void NetSerial::set_speed(uint32_t bits_per_second) {
   if (bits_per_second == 0) return;
   session_.set_baud(net_line_rate(bits_per_second));
   if (state_ == CONNECTED) flush();
+  if (first_wait_ != nullptr && !ever_connected_ && state_ != CLOSED) {
+    FirstWait wait = first_wait_;
+    first_wait_ = nullptr;
+    wait(*this);  // the settings just made go out at the connection's start
+  }
 }
 
 void NetSerial::set_modem(bool dtr, bool rts) {
@@ -299,8 +304,9 @@ std::string NetSerial::state_text() const {
       text += " (held by the server: " + std::to_string(session_.held_count()) + " bytes kept)";
     return text;
   }
-  if (state_ == CONNECTING && !ever_connected_ && reason_.empty()) return "connecting";
-  return (reason_.empty() ? std::string("connection lost") : reason_) + " - trying again every second";
+  std::string waiting = waiting_for_first_ ? "waiting for the first connection: " : "";
+  if (state_ == CONNECTING && !ever_connected_ && reason_.empty()) return waiting + "connecting";
+  return waiting + (reason_.empty() ? std::string("connection lost") : reason_) + " - trying again every second";
 }
 
 const char* NetSerial::describe() {

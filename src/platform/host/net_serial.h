@@ -60,6 +60,14 @@ class NetSerial : public pc::SerialBackend {
   typedef void (*ChangeHandler)(NetSerial& line, bool up, const std::string& reason);
   void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
 
+  // Called once, when the program first sets the line's rate (it opens
+  // the line) before the line was ever connected: the host waits there for
+  // the connection (first_connection.h) so that the boot is not lost.
+  typedef void (*FirstWait)(NetSerial& line);
+  void set_first_wait(FirstWait wait) { first_wait_ = wait; }
+  // The program waits for the first connection: the status line says so.
+  void set_waiting_for_first(bool waiting) { waiting_for_first_ = waiting; }
+
   bool connected() const { return state_ == CONNECTED; }
   // Not connected when the program ended (restore closes every line, and a
   // line closed from a connection was not lost).
@@ -99,6 +107,8 @@ class NetSerial : public pc::SerialBackend {
   bool ever_connected_ = false;
   bool hint_given_ = false;
   bool connected_at_close_ = false;
+  bool waiting_for_first_ = false;
+  FirstWait first_wait_ = nullptr;
   std::string description_;
   ChangeHandler on_change_ = nullptr;
 };
