@@ -41,8 +41,9 @@ static uint8_t read_yes_no(uint8_t answer_column) {
   return key == 'y' || key == 'Y';
 }
 
+// Also while a script runs: it is the one way out of a long script from
+// the keyboard, and a no lets the script go on where it was.
 void exit_dialog() {
-  if (script_active) return;
   uint8_t kept = capture_on;
   capture_on = 0;
   open_dialog_area();

@@ -2,6 +2,10 @@
 #ifndef TARVIK_TERMINAL_DIALOGS_H
 #define TARVIK_TERMINAL_DIALOGS_H
 
+#include <stdint.h>
+
+// The exit dialog's hot keys, F1 and Alt-1: they work while a script runs.
+bool is_exit_key(uint16_t code);
 void exit_dialog();
 void send_file_dialog();
 void capture_dialog();

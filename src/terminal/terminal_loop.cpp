@@ -66,6 +66,12 @@ static void release_hold_if_xon(uint8_t key) {
   if (key == XON) receive_held = 0;
 }
 
+bool is_exit_key(uint16_t code) {
+  for (const HotKey* h = hot_keys; h->code != 0; ++h)
+    if (h->code == code) return h->dialog == exit_dialog;
+  return false;
+}
+
 uint16_t read_key() {
   while (send_active) {
     // A typed Ctrl-C, even behind other keys, ends the send as Ctrl-Break
@@ -78,8 +84,14 @@ uint16_t read_key() {
     }
     if (script_active) {
       // Keys are discarded while a script runs; taking file characters
-      // here would lose them, so the file keeps its echo pacing.
-      release_hold_if_xon(uint8_t(key_get() & 0xFF));
+      // here would lose them, so the file keeps its echo pacing. Only the
+      // exit dialog opens.
+      uint16_t code = key_get();
+      if (is_exit_key(code)) {
+        exit_dialog();
+      } else {
+        release_hold_if_xon(uint8_t(code & 0xFF));
+      }
       return 0;
     }
     int c = dos_getc(send_file);

@@ -131,14 +131,59 @@ TEST_F(ScriptTest, MissingScriptIsNamedOnceAndTheTerminalWorks) {
   EXPECT_EQ(wire(), "k");
 }
 
-TEST_F(ScriptTest, KeysAndHotKeysAreDiscardedWhileItRuns) {
+TEST_F(ScriptTest, KeysAndTheOtherHotKeysAreDiscardedWhileItRuns) {
   run_script("40: \"x\"\n");
   type_later("abc", 2);
-  pctest::key(keys::F1, 0, 6);
+  pctest::key(keys::F2, 0, 6);
+  pctest::key(keys::F3, 0, 7);
   loop([] { return wire_has(1); }, 100);
   EXPECT_EQ(wire(), "x");
   EXPECT_EQ(pctest::row_text(1), "");  // no dialog
 }
+
+// The exit hot key is the way out of a running script, also while the
+// script sends a file: y leaves as it does without a script, any other
+// answer lets the script go on.
+struct ExitDuringScript {
+  const char* name;
+  const char* script;
+  uint16_t hot_key;
+  uint16_t answer;
+};
+void PrintTo(const ExitDuringScript& c, std::ostream* out) {
+  *out << c.name;
+}
+class ExitDialogDuringScript : public ScriptTest, public ::testing::WithParamInterface<ExitDuringScript> {};
+
+TEST_P(ExitDialogDuringScript, YesLeavesAndNoLetsTheScriptGoOn) {
+  const ExitDuringScript c = GetParam();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  dir.write("f.txt", "AB");
+  run_script(c.script);
+  loop([] { return wire_has(1); }, 100);  // the script is under way
+  ASSERT_EQ(script_active, 1);
+  pctest::key(c.hot_key, 0, 2);
+  pctest::key(c.answer, 0, 6);
+  pctest::RunResult r = loop([] { return wire().find('z') != std::string::npos; }, 200);
+  EXPECT_EQ(pctest::row_text(1).substr(0, 20), "EXIT TARVIK (Y/N) ? ");
+  if (c.answer == keys::Y) {
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(transmitted(0x13));  // XOFF, as leaving always sends
+    EXPECT_EQ(wire().find('z'), std::string::npos);
+  } else {
+    EXPECT_FALSE(r.exited);
+    EXPECT_EQ(wire().back(), 'z');  // the script's next line
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ExitDialogDuringScript,
+    ::testing::Values(ExitDuringScript{"F1 y", "1: \"a\"\n20: \"z\"\n", keys::F1, keys::Y},
+                      ExitDuringScript{"Alt-1 y", "1: \"a\"\n20: \"z\"\n", keys::ALT1, keys::Y},
+                      ExitDuringScript{"F1 n", "1: \"a\"\n20: \"z\"\n", keys::F1, keys::N},
+                      ExitDuringScript{"F1 y during dnld", "1: dnld f.txt\n300: \"z\"\n", keys::F1, keys::Y},
+                      ExitDuringScript{"Alt-1 n during dnld", "1: dnld f.txt\n1: \"z\"\n", keys::ALT1, keys::N}));
 
 TEST_F(ScriptTest, KeysDuringAScriptedDownloadKeepItsPacing) {
   ASSERT_EQ(chdir(dir.path().c_str()), 0);

@@ -13,7 +13,7 @@ void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts
     parts->flags.push_back("CAPTURE");
   }
   if (program.sending) parts->flags.push_back("SEND");
-  if (program.scripting) parts->flags.push_back("SCRIPT");
+  if (program.scripting) parts->flags.push_back("SCRIPT (F1 leaves)");
   parts->hot_keys = !program.scripting;
 }
 

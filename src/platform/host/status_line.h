@@ -16,7 +16,7 @@ struct StatusParts {
   std::string port;                // "COM1"
   std::string state;               // "57600 8N1", "busy: in use by pid 4242 (minicom)"
   std::string device;              // the device's path; may be empty
-  std::vector<std::string> flags;  // "HELD (Ctrl-Q resumes)", "CAPTURE", "SEND", "SCRIPT"
+  std::vector<std::string> flags;  // "HELD (Ctrl-Q resumes)", "CAPTURE", "SEND", "SCRIPT (F1 leaves)"
   std::vector<std::string> notes;  // the other ports' problems
   std::vector<std::string> hints;  // shown only where they fit whole beside how to leave
   bool hot_keys = true;            // the hot keys work now
