@@ -6,18 +6,31 @@
 #include "serial/line.h"
 #include "startup/options.h"
 
+// The usage text that follows the syntax error's line, in the parts that
+// are printed one after the other; the host's help shows the same text.
+constexpr const char* USAGE_TEXT[] = {
+    "++++ USAGE: TARVIK [ Controls ] <cr> \n\n"
+    "  Controls:\n  ---------\n",
+    "  1      specifies Serial Interface COM1:\n"
+    "  2      specifies Serial Interface COM2:\n"
+    "  3      specifies Serial Interface COM3:\n"
+    "  4      specifies Serial Interface COM4:\n",
+    "  BaudRate (bps)    transfer speed in bits per second\n",
+    "  SCRIPT (Name)     scriptfile name to be executed\n",
+    "\nExample:   >TARVIK BAUDRATE (2400) 2\n",
+    0,
+};
+
+const char* usage_text(uint8_t part) {
+  for (uint8_t i = 0; USAGE_TEXT[i] != 0; i++) {
+    if (i == part) return USAGE_TEXT[i];
+  }
+  return 0;
+}
+
 void usage_error() {
-  con_printf(
-      "++++ ERROR: ILLEGAL SYNTAX\n++++ USAGE: TARVIK [ Controls ] <cr> \n\n"
-      "  Controls:\n  ---------\n");
-  con_printf(
-      "  1      specifies Serial Interface COM1:\n"
-      "  2      specifies Serial Interface COM2:\n"
-      "  3      specifies Serial Interface COM3:\n"
-      "  4      specifies Serial Interface COM4:\n");
-  con_printf("  BaudRate (bps)    transfer speed in bits per second\n");
-  con_printf("  SCRIPT (Name)     scriptfile name to be executed\n");
-  con_printf("\nExample:   >TARVIK BAUDRATE (2400) 2\n");
+  con_printf("++++ ERROR: ILLEGAL SYNTAX\n");
+  for (uint8_t i = 0; USAGE_TEXT[i] != 0; i++) con_printf("%s", USAGE_TEXT[i]);
   dos_exit(EXIT_USAGE);
 }
 

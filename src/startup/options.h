@@ -20,6 +20,9 @@ void next_token();
 // is_path: the argument names a host path, whose "/" belongs to it.
 void option_argument(uint8_t max_length, uint8_t is_path);
 uint32_t parse_number();
+// The parts of the usage text in order (without the syntax error's line),
+// 0 after the last.
+const char* usage_text(uint8_t part);
 [[noreturn]] void usage_error();
 [[noreturn]] void report_line_error(uint8_t code);
 // The valid rates, three to a line, the default one marked.

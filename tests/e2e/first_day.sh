@@ -20,7 +20,7 @@ XOFF = 0x13
 CASES = [
     (["B(1234)"], ["++++ ERROR: INVALID BAUDRATE", "19200              38400              57600"], 2),
     (["B(abc)"], ["++++ ERROR: ILLEGAL BAUDRATE VALUE"], 2),
-    (["--help"], ["++++ USAGE: TARVIK [ Controls ]", "Example:   >TARVIK BAUDRATE (2400) 2"], 2),
+    (["X"], ["++++ USAGE: TARVIK [ Controls ]", "Example:   >TARVIK BAUDRATE (2400) 2"], 2),
     (["3"], ["++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE"], 3),
 ]
 for args, texts, status in CASES:

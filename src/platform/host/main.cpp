@@ -14,6 +14,7 @@
 #include "platform/host/board_line.h"
 #include "platform/host/curses_display.h"
 #include "platform/host/first_connection.h"
+#include "platform/host/help_text.h"
 #include "platform/host/host_config.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/line_trace.h"
@@ -308,10 +309,23 @@ void attach_network(int com, const std::string& text) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, line));
 }
 
+// --help and --version are answered on standard output before anything
+// is opened; every other command line goes to the program.
+bool answered(int argc, char** argv) {
+  host::HostAnswer answer = host::host_answer(argc, argv);
+  if (answer == host::HostAnswer::none) return false;
+  std::string text = answer == host::HostAnswer::help
+                         ? host::help_text("/dev/ttyUSB0", "man tarvik")
+                         : host::version_text();
+  std::fputs(text.c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   open_standard_descriptors();
+  if (answered(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   trace_start_ns = host::monotonic_ns();
   pc::MachineConfig config;
   config.ticks_since_midnight = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/board_line.h"
+#include "platform/host/help_text.h"
 #include "platform/host/host_config.h"
 #include "platform/host/line_trace.h"
 #include "platform/host/port_problems.h"
@@ -277,9 +278,22 @@ void attach_network(int com, const std::string& text) {
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(line, com));
 }
 
+// --help and --version are answered on standard output before anything
+// is opened; every other command line goes to the program.
+bool answered(int argc, char** argv) {
+  host::HostAnswer answer = host::host_answer(argc, argv);
+  if (answer == host::HostAnswer::none) return false;
+  std::string text = answer == host::HostAnswer::help
+                         ? host::help_text("COM3", "tarvik.txt beside tarvik.exe")
+                         : host::version_text();
+  std::fputs(text.c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (answered(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   pc::MachineConfig config;
   config.ticks_since_midnight = true;
   pc::machine_reset(config);
