@@ -99,6 +99,38 @@ TEST(Keyboard, HostKeysWaitWhileTheBufferIsFull) {
   EXPECT_EQ(read, 20);  // none dropped: the rest waited on the host side
 }
 
+// Keys the host has ready while the BIOS buffer is full (typed during the
+// boot, which reads none) must not end the idle wait: they can go nowhere,
+// and the machine would spin until the program reads a key.
+TEST(Keyboard, KeysWaitingOnTheHostSideDoNotWakeAFullMachine) {
+  pctest::reset();
+  struct ReadyKeys : Burst {
+    int asked = 0;
+    uint64_t next_event_ns() override {
+      // A key settled now; given up after many asks so that a spinning
+      // machine ends the test instead of hanging it.
+      return left > 0 && ++asked < 1000 ? pctest::now_ns() : pc::NEVER;
+    }
+  } keys;
+  keys.left = 30;
+  pc::machine_set_keys(&keys);
+  uint16_t seen = 0;
+  EXPECT_EQ(bios_key_status(&seen), 1);  // the buffer fills
+  auto r = pctest::run([] {
+    for (;;) port_in(0x3F8 + 5);  // busy with the line, reading no key
+  });
+  EXPECT_EQ(r.why, pctest::RunStopped::starved);  // nothing else to wait for
+  EXPECT_LT(keys.asked, 10);
+  static int read = 0;
+  pctest::run([] {
+    for (int i = 0; i < 30; ++i) {
+      bios_key_read();
+      ++read;
+    }
+  });
+  EXPECT_EQ(read, 30);  // and none was lost
+}
+
 TEST(Keyboard, ScriptedKeysWaitForRoomInsteadOfBeingDropped) {
   pctest::reset();
   pctest::type(std::string(30, 'x'));

@@ -114,9 +114,11 @@ void Cadence::idle_wait() {
     uint64_t next = line->next_event_ns();
     if (next < deadline) deadline = next;
   }
-  if (m.keys != nullptr) {
-    bool room = m.keyboard.count < KEY_BUFFER_SIZE;
-    if (room && m.keys->wait_handle() != NO_WAIT_HANDLE) inputs[reads++] = m.keys->wait_handle();
+  // With the BIOS buffer full the host's keys can go nowhere: neither their
+  // descriptor nor their own next event (a key the decoder has ready now)
+  // may end the wait, or the machine would spin until the program reads.
+  if (m.keys != nullptr && m.keyboard.count < KEY_BUFFER_SIZE) {
+    if (m.keys->wait_handle() != NO_WAIT_HANDLE) inputs[reads++] = m.keys->wait_handle();
     uint64_t next = m.keys->next_event_ns();
     if (next < deadline) deadline = next;
   }
