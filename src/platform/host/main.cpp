@@ -30,6 +30,7 @@
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
 #include "sim_board.h"
+#include "startup/options.h"
 #include "startup/startup.h"
 #include "startup/status.h"
 
@@ -187,6 +188,14 @@ void restore_everything() {
   std::fflush(stdout);
 }
 
+host::PortPlan port_plan;
+
+// After "ILLEGAL OR UNINSTALLED COM LINE": what is wrong with the chosen port.
+void say_why_no_line(bool problems_said) {
+  std::string why = host::why_no_line(program_status().com_port, port_plan, "/dev/ttyUSB0", problems_said);
+  if (!why.empty()) std::fprintf(stderr, "tarvik: %s\n", why.c_str());
+}
+
 // The program's host: the end of the process puts the terminal back and
 // says again what the status line said.
 class ProgramHost : public host::PosixHost {
@@ -199,10 +208,17 @@ class ProgramHost : public host::PosixHost {
       // stays readable in the terminal, as it stayed on the PC's screen.
       host::PlainLog last_screen(stdout);
       last_screen.finish(pc::machine_screen());
-      // The status line is gone with the screen: say it again.
-      host::say_port_problems();
+      // The status line is gone with the screen: say it again, or, when
+      // the chosen port has no line, why.
+      if (status == EXIT_LINE) {
+        say_why_no_line(false);
+      } else {
+        host::say_port_problems();
+      }
       for (host::NetSerial* line : net_lines)
         if (line && line->unconnected_at_end()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
+    } else if (status == EXIT_LINE) {
+      say_why_no_line(true);  // the ports' problems were said at the start
     }
     // A capture file that could not be written whole (a full disk) is said
     // at the end, with or without a terminal; the status line said it while
@@ -340,10 +356,10 @@ int main(int argc, char** argv) {
   pc::machine_set_clock(&host_clock);
   pc::machine_set_run_policy(&cadence);
 
-  host::PortPlan plan = host::plan_ports(host_env);
-  board_by_default = plan.board_by_default;
+  port_plan = host::plan_ports(host_env);
+  board_by_default = port_plan.board_by_default;
   for (int com = 1; com <= 4; ++com) {
-    const host::PortChoice& choice = plan.ports[com - 1];
+    const host::PortChoice& choice = port_plan.ports[com - 1];
     if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
     if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);

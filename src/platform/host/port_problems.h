@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/host/host_config.h"
+
 namespace host {
 
 struct PortProblem {
@@ -22,6 +24,12 @@ std::string& port_note(int com);
 std::string port_problem_text(int com);
 // Every problem and note, a line each, on standard error.
 void say_port_problems();
+
+// Why the chosen port has no line, after the program's own "ILLEGAL OR
+// UNINSTALLED COM LINE": its problem (unless already_said), that its
+// TARVIK_COMn is not set (device: an example of a device's name), or that
+// COM3 and COM4 have no receive interrupt. Empty when there is nothing to add.
+std::string why_no_line(int com, const PortPlan& plan, const char* device, bool already_said);
 
 // The port has no line: the reason is kept and the port is left out of the
 // BIOS table, so the program's own errors speak if it is chosen.

@@ -27,6 +27,7 @@
 #include "platform/windows/win_clock.h"
 #include "platform/windows/windows_host.h"
 #include "sim_board.h"
+#include "startup/options.h"
 #include "startup/startup.h"
 #include "startup/status.h"
 
@@ -159,6 +160,14 @@ void write_last_screen() {
   WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(), DWORD(wide.size()), &written, nullptr);
 }
 
+host::PortPlan port_plan;
+
+// After "ILLEGAL OR UNINSTALLED COM LINE": what is wrong with the chosen port.
+void say_why_no_line(bool problems_said) {
+  std::string why = host::why_no_line(program_status().com_port, port_plan, "COM3", problems_said);
+  if (!why.empty()) std::fprintf(stderr, "tarvik: %s\n", why.c_str());
+}
+
 // The program's host: the end of the process puts the console back and
 // says again what the status line said.
 class ProgramHost : public win::WindowsHost {
@@ -170,9 +179,17 @@ class ProgramHost : public win::WindowsHost {
       // the program showed last (the usage text, a line error, the end of
       // the session) follows it, as it stayed on the PC's screen.
       write_last_screen();
-      host::say_port_problems();
+      // When the chosen port has no line, why; otherwise what the status
+      // line said.
+      if (status == EXIT_LINE) {
+        say_why_no_line(false);
+      } else {
+        host::say_port_problems();
+      }
       for (host::NetSerial* line : net_lines)
         if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
+    } else if (status == EXIT_LINE) {
+      say_why_no_line(true);  // the ports' problems were said at the start
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -308,10 +325,10 @@ int main(int argc, char** argv) {
   cadence = new pc::run::Cadence(host_clock);
   pc::machine_set_run_policy(cadence);
 
-  host::PortPlan plan = host::plan_ports(host_env);
-  board_by_default = plan.board_by_default;
+  port_plan = host::plan_ports(host_env);
+  board_by_default = port_plan.board_by_default;
   for (int com = 1; com <= 4; ++com) {
-    const host::PortChoice& choice = plan.ports[com - 1];
+    const host::PortChoice& choice = port_plan.ports[com - 1];
     if (choice.kind == host::PortChoice::board) attach_board(com);
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
     if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
