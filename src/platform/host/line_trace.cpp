@@ -1,5 +1,7 @@
 #include "platform/host/line_trace.h"
 
+#include <cerrno>
+
 #include "platform/host/monotonic_clock.h"
 
 namespace host {
@@ -8,6 +10,8 @@ namespace {
 constexpr uint32_t UNSET_SPEED = 9600;
 constexpr uint64_t GAP_CHARACTERS = 2;
 }  // namespace
+
+LineTrace::Loss LineTrace::loss_;
 
 LineTrace::LineTrace(int com, pc::SerialBackend* line, std::FILE* out, uint64_t start_ns)
     : com_(com), line_(line), out_(out), start_ns_(start_ns),
@@ -74,7 +78,13 @@ void LineTrace::finish_burst() {
   }
   text[burst_count_] = '\0';
   std::fprintf(out_, "  %s\n", text);
-  std::fflush(out_);
+  // A full disk: the line is lost, counted and said (the status line, and
+  // standard error at the end), as for a capture file.
+  if (std::fflush(out_) != 0 || std::ferror(out_)) {
+    ++loss_.lines;
+    loss_.error = errno;
+    std::clearerr(out_);
+  }
   burst_count_ = 0;
 }
 

@@ -40,6 +40,14 @@ class LineTrace : public pc::SerialBackend {
   const char* describe() override { return line_->describe(); }
   void restore() override;
 
+  // What could not be written to the trace (all ports share its file): the
+  // lines lost and the error of the last failed write.
+  struct Loss {
+    unsigned long lines = 0;
+    int error = 0;
+  };
+  static const Loss& loss() { return loss_; }
+
  private:
   enum Direction { TO_BOARD, FROM_BOARD };
   static constexpr size_t BURST_MAX = 16;
@@ -56,6 +64,7 @@ class LineTrace : public pc::SerialBackend {
   size_t burst_count_ = 0;
   uint64_t burst_start_ns_ = 0;
   uint64_t last_byte_ns_ = 0;
+  static Loss loss_;
 };
 
 }  // namespace host

@@ -26,6 +26,7 @@
 #include "platform/host/program_flags.h"
 #include "platform/host/status_line.h"
 #include "platform/host/terminal_keys.h"
+#include "platform/host/trace_file.h"
 #include "platform/host/tty_serial.h"
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
@@ -65,6 +66,14 @@ std::string own_path(const char* given) {
   return given;
 }
 
+// A trace that could not be written whole (a full disk).
+std::string trace_loss_text() {
+  const host::LineTrace::Loss& loss = host::LineTrace::loss();
+  const char* path = std::getenv("TARVIK_TRACE");
+  return std::string("trace file ") + (path ? path : "") + " is incomplete: " + std::to_string(loss.lines) +
+         " lines could not be written (" + std::strerror(loss.error) + ")";
+}
+
 // The status line: the program's port with its speed or what is wrong with
 // it, what is running, the device, and what the user must know about the
 // other ports.
@@ -98,6 +107,7 @@ std::string status_text(int width) {
     if (i != com && !host::port_problem(i).reason.empty()) parts.notes.push_back(host::port_problem_text(i));
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
+  if (host::LineTrace::loss().lines > 0) parts.notes.push_back(trace_loss_text());
   if (board_by_default) parts.hints.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -228,6 +238,7 @@ class ProgramHost : public host::PosixHost {
     for (size_t i = 0; pc::machine_file_loss(i, &path, &lost); ++i)
       std::fprintf(stderr, "tarvik: capture file %s is incomplete: %u bytes could not be written\n", path,
                    static_cast<unsigned>(lost));
+    if (host::LineTrace::loss().lines > 0) std::fprintf(stderr, "tarvik: %s\n", trace_loss_text().c_str());
     std::fflush(stderr);
     PosixHost::exit(status);
   }
@@ -242,10 +253,14 @@ uint64_t trace_start_ns = 0;
 pc::SerialBackend* traced(int com, pc::SerialBackend* line) {
   const char* path = std::getenv("TARVIK_TRACE");
   if (path == nullptr || *path == '\0') return line;
+  static bool refused = false;  // said once, not for every port
+  if (refused) return line;
   if (trace_file == nullptr) {
-    trace_file = std::fopen(path, "w");
+    std::string reason;
+    trace_file = host::open_trace_file(path, &reason);
     if (trace_file == nullptr) {
-      host::port_note(com) = std::string("trace ") + path + ": " + std::strerror(errno);
+      host::port_note(com) = std::string("trace ") + path + ": " + reason;
+      refused = true;
       return line;
     }
   }
