@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ uint64_t monotonic_ns() {
 
 PtyBoard::~PtyBoard() {
   if (master_ >= 0) close(master_);
+  if (modem_fd_ >= 0) close(modem_fd_);
 }
 
 bool PtyBoard::open(std::string* slave_path, std::string* error) {
@@ -61,6 +63,20 @@ bool PtyBoard::open(std::string* slave_path, std::string* error) {
     return false;
   }
   *slave_path = name;
+  if (!options_.modem_lines.empty()) {
+    const char* fifo = options_.modem_lines.c_str();
+    if (mkfifo(fifo, 0600) != 0 && errno != EEXIST) {
+      *error = "cannot make " + options_.modem_lines + ": " + std::strerror(errno);
+      return false;
+    }
+    // Read and write, so that a writer closing it is no end of file.
+    modem_fd_ = ::open(fifo, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (modem_fd_ < 0 || fstat(modem_fd_, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+      *error = options_.modem_lines + " is no FIFO to read the modem lines from";
+      return false;
+    }
+  }
   // Raw 8N1 at 9600 until the other side says otherwise: without this the
   // slave would echo the board's own output back to it.
   termios settings;
@@ -82,7 +98,22 @@ void PtyBoard::check_speed() {
   uint32_t speed = bits_per_second(cfgetospeed(&settings));
   if (speed == 0 || speed == speed_) return;
   speed_ = speed;
-  board_.on_line(speed_, connected_, true);
+  board_.on_line(speed_, dtr(), modem_rts_);
+}
+
+void PtyBoard::read_modem_lines() {
+  if (modem_fd_ < 0) return;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(modem_fd_, buffer, sizeof buffer)) > 0) modem_text_.append(buffer, size_t(n));
+  for (size_t end = modem_text_.find('\n'); end != std::string::npos; end = modem_text_.find('\n')) {
+    std::string line = modem_text_.substr(0, end);
+    modem_text_.erase(0, end + 1);
+    if (line == "dtr on" || line == "dtr off") modem_dtr_ = line == "dtr on";
+    if (line == "rts on" || line == "rts off") modem_rts_ = line == "rts on";
+    board_.on_line(speed_, modem_dtr_, modem_rts_);  // a drop of DTR resets the board
+  }
+  if (modem_text_.size() > 1024) modem_text_.clear();  // no line of the protocol
 }
 
 // Opening the slave raises the board's DTR; closing it drops DTR, which
@@ -95,6 +126,7 @@ void PtyBoard::connect(bool connected) {
     incoming_ = -1;
     receiver_idle_ = true;
   }
+  if (modem_fd_ >= 0) return;  // the modem lines are the FIFO's
   board_.on_line(speed_, connected, true);
   if (!connected) board_.reset();
 }
@@ -187,9 +219,11 @@ void PtyBoard::send_output(uint64_t now) {
 
 void PtyBoard::wait(uint64_t now) {
   if (hung_up_) {
-    // A closed slave reports its hang-up at once: look again in a while.
+    // A closed slave reports its hang-up at once: look again in a while
+    // (or when the modem lines change).
     timespec pause{0, long(CLOSED_POLL_NS)};
-    ppoll(nullptr, 0, &pause, wait_mask_);
+    pollfd modem{modem_fd_, POLLIN, 0};
+    ppoll(&modem, modem_fd_ >= 0 ? 1 : 0, &pause, wait_mask_);
     return;
   }
   uint64_t deadline = board_.next_event_ns();  // a reply held back
@@ -197,7 +231,7 @@ void PtyBoard::wait(uint64_t now) {
   bool receiving = incoming_ >= 0;  // the pty is read again when this byte is in
   if (receiving && incoming_end_ns_ < deadline) deadline = incoming_end_ns_;
   short events = short((receiving ? 0 : POLLIN) | (pending_output_ >= 0 ? POLLOUT : 0));
-  pollfd fd{master_, events, 0};
+  pollfd fds[2] = {{master_, events, 0}, {modem_fd_, POLLIN, 0}};
   timespec timeout{0, 0};
   timespec* limit = nullptr;
   if (deadline != ~uint64_t(0)) {
@@ -206,7 +240,7 @@ void PtyBoard::wait(uint64_t now) {
     timeout.tv_nsec = long(left % NS_PER_SECOND);
     limit = &timeout;
   }
-  ppoll(&fd, 1, limit, wait_mask_);
+  ppoll(fds, modem_fd_ >= 0 ? 2 : 1, limit, wait_mask_);
 }
 
 void PtyBoard::run(const volatile std::sig_atomic_t* stop, const sigset_t* wait_mask) {
@@ -214,6 +248,7 @@ void PtyBoard::run(const volatile std::sig_atomic_t* stop, const sigset_t* wait_
   while (!*stop) {
     uint64_t now = monotonic_ns();
     check_speed();
+    read_modem_lines();
     read_input(now);
     send_output(now);
     wait(monotonic_ns());

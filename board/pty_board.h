@@ -5,7 +5,10 @@
 // byte per character time while the rest waits in the pty, as it waits in
 // an adapter's driver in front of a real wire.
 // When the program on the slave side closes it, the board resets (as a
-// board that resets on DTR) and waits for the next open.
+// board that resets on DTR) and waits for the next open. A pty carries no
+// modem lines; with a modem-lines FIFO they come from there instead (a test's
+// RFC 2217 server passes on what its clients set), and then only a drop of
+// DTR resets the board, not the end of an open.
 #ifndef TARVIK_BOARD_PTY_BOARD_H
 #define TARVIK_BOARD_PTY_BOARD_H
 
@@ -21,6 +24,9 @@ struct PtyOptions {
   bool pace = true;
   bool line_rate = false;  // take the other side's bytes at the line rate
   std::FILE* log = nullptr;  // every byte received, as it came
+  // A FIFO (made if missing) of lines "dtr on", "dtr off", "rts on",
+  // "rts off"; "" for none.
+  std::string modem_lines;
 };
 
 class PtyBoard {
@@ -47,6 +53,8 @@ class PtyBoard {
   void send_output(uint64_t now);
   void check_speed();
   void connect(bool connected);
+  void read_modem_lines();
+  bool dtr() const { return modem_fd_ >= 0 ? modem_dtr_ : connected_; }
   void wait(uint64_t now);
   uint64_t character_ns() const;
 
@@ -65,6 +73,9 @@ class PtyBoard {
   int incoming_ = -1;
   uint64_t incoming_end_ns_ = 0;
   bool receiver_idle_ = true;
+  int modem_fd_ = -1;
+  bool modem_dtr_ = true, modem_rts_ = true;
+  std::string modem_text_;  // a line not yet ended
 };
 
 }  // namespace board

@@ -34,6 +34,9 @@ const char USAGE[] =
     "  --line-rate          take the other side's bytes at the line speed too\n"
     "  --reply-delay MS     answer every byte MS milliseconds late\n"
     "  --log FILE           write every byte received to FILE\n"
+    "  --modem-lines FIFO   take DTR and RTS from FIFO (lines: dtr on, dtr off,\n"
+    "                       rts on, rts off); a drop of DTR resets the board\n"
+    "                       and closing the pty no longer does\n"
     "  --path-file FILE     write the slave's path to FILE too\n";
 
 bool parse_long(const char* text, long long* value) {
@@ -60,6 +63,7 @@ struct Options {
   bool line_rate = false;
   std::string log_path;
   std::string path_file;
+  std::string modem_lines;
 };
 
 // False after a message for a bad option.
@@ -108,6 +112,8 @@ bool parse_options(int argc, char** argv, Options* options) {
       config.silent_after_sent = number;
     } else if (option == "--log" && value(&text)) {
       options->log_path = text;
+    } else if (option == "--modem-lines" && value(&text)) {
+      options->modem_lines = text;
     } else if (option == "--path-file" && value(&text)) {
       options->path_file = text;
     } else {
@@ -144,6 +150,7 @@ int main(int argc, char** argv) {
   board::PtyOptions pty_options;
   pty_options.pace = options.pace;
   pty_options.line_rate = options.line_rate;
+  pty_options.modem_lines = options.modem_lines;
   if (!options.log_path.empty()) {
     pty_options.log = std::fopen(options.log_path.c_str(), "wb");
     if (!pty_options.log) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/board_line.h"
+#include "platform/host/board_reset.h"
 #include "platform/host/curses_display.h"
 #include "platform/host/first_connection.h"
 #include "platform/host/help_text.h"
@@ -161,6 +162,28 @@ void first_connection_wait(host::NetSerial& line) {
   host::wait_for_first_connection(line, how);
 }
 
+// A problem of a port's reset: on the status line, and on standard error
+// at once once the program runs without a terminal (before that, with the
+// other port notes).
+bool program_running = false;
+
+void say_reset(int com, const std::string& text) {
+  std::string& note = host::port_note(com);
+  note = note.empty() ? text : note + "; " + text;
+  if (curses) {
+    host::wake_up();
+  } else if (program_running) {
+    std::fprintf(stderr, "tarvik: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+// The reset the environment sets for the port, played by its UART.
+void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
+  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_reset))
+    pc::machine_set_reset(com, reset->plan());
+}
+
 void make_stdin_raw();
 
 void after_wait() {
@@ -278,6 +301,7 @@ void attach_board(int com) {
                            sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, &host_clock));
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, lines[com - 1]));
+  attach_reset(com, "sim", nullptr);
 }
 
 // The earlier port that already has the device at path, or 0.
@@ -310,6 +334,9 @@ void attach_device(int com, const std::string& path) {
   devices[com - 1] = device;
   lines[com - 1] = device;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, device));
+  attach_reset(com, path, [device] {
+    return device->has_modem_lines() ? std::string() : std::string("the device has no modem lines (a pty has none)");
+  });
 }
 
 // Standard input, output and error closed by whoever started the program
@@ -338,6 +365,7 @@ void attach_network(int com, const std::string& text) {
   net_lines[com - 1] = line;
   lines[com - 1] = line;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(com, line));
+  attach_reset(com, text, [line] { return line->modem_lines_problem(); });
 }
 
 // --help and --version are answered on standard output before anything
@@ -412,6 +440,7 @@ int main(int argc, char** argv) {
   }
 
   std::atexit(restore_everything);
+  program_running = true;
 
   std::string self = host::program_path(argv[0], own_path(argv[0]));
   std::vector<char*> args(argv, argv + argc);

@@ -329,4 +329,11 @@ std::string net_change_text(const NetSerial& line, bool up, const std::string& r
   return text + reason + ", trying again every second";
 }
 
+std::string NetSerial::modem_lines_problem() const {
+  if (!address_.telnet) return "raw TCP carries no modem lines";
+  if (state_ != CONNECTED) return "the port is not connected yet";
+  if (session_.settings_refused()) return "the server refused to set the line";
+  return "";
+}
+
 }  // namespace host

@@ -72,6 +72,8 @@ class NetSerial : public pc::SerialBackend {
   // Not connected when the program ended (restore closes every line, and a
   // line closed from a connection was not lost).
   bool unconnected_at_end() const { return state_ == CLOSED ? !connected_at_close_ : state_ != CONNECTED; }
+  // Why DTR and RTS cannot be set through the line now ("" when they can).
+  std::string modem_lines_problem() const;
   const std::string& reason() const { return reason_; }
   const NetAddress& address() const { return address_; }
   int com() const { return com_; }

@@ -39,6 +39,8 @@ class TtySerial : public pc::SerialBackend {
   void tick(uint64_t now_ns) override;
   const char* describe() override;
   void restore() override;
+  // The device has modem lines to set (a pty has none).
+  bool has_modem_lines() const { return fd_ < 0 || have_saved_modem_; }
 
   // The clock saw a hang-up or an error on fd.
   void on_trouble(int fd);

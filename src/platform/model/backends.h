@@ -71,6 +71,32 @@ struct SerialBackend {
   virtual void restore() {}
 };
 
+// A reset of the board played on a line's modem lines, as a hand on its
+// reset button would: when the program first raises DTR or RTS (the line is
+// open at its rate) and before any byte goes out, the UART sets the lines
+// of each step in turn, holds them for the step's time, then gives them
+// back to the program's modem control register and lets the transmitter go.
+struct ResetStep {
+  bool dtr;
+  bool rts;
+  uint32_t hold_ms;
+};
+constexpr size_t RESET_STEPS_MAX = 32;
+
+// Told when the reset of its line begins, before the first step: it may run
+// something of the host's for a while (an external reset), and may empty
+// the plan of a line that cannot carry the steps.
+struct ResetHook {
+  virtual ~ResetHook() = default;
+  virtual void reset_begins() = 0;
+};
+
+struct ResetPlan {
+  size_t count = 0;
+  ResetStep steps[RESET_STEPS_MAX] = {};
+  ResetHook* hook = nullptr;
+};
+
 // The far end of an in-process link: the simulated board, or a test's peer.
 // The link carries bytes both ways at the line speed (10 bits a character);
 // the peer only sees whole bytes.

@@ -269,6 +269,12 @@ void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
   devices_changed();
 }
 
+void machine_set_reset(int com, const ResetPlan* plan) {
+  if (com < 1 || com > 4) return;
+  uint16_t listed = the_machine.com_table[size_t(com - 1)];
+  if (Uart* uart = uart_at(listed != 0 ? listed : STANDARD_BASES[com - 1])) uart->set_reset(plan);
+}
+
 void machine_set_display(DisplayBackend* display) { the_machine.display = display; }
 void machine_set_keys(KeyBackend* keys) {
   the_machine.keys = keys;

@@ -32,6 +32,9 @@ void machine_set_clock(ClockBackend* clock);
 // Puts a line behind COMn (1..4) and lists the port in the BIOS COM table at
 // base (0x3F8, 0x2F8, 0x3E8, 0x2E8 as standard). A null backend lists 0.
 void machine_set_serial(int com, uint16_t base, SerialBackend* line);
+// The reset COMn's line plays when the program first raises its modem
+// lines (backends.h); null for none. Owned by the caller; set after the line.
+void machine_set_reset(int com, const ResetPlan* plan);
 void machine_set_display(DisplayBackend* display);
 void machine_set_keys(KeyBackend* keys);
 

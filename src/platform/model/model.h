@@ -36,6 +36,10 @@ class Uart {
     run_count_ = 0;
   }
   SerialBackend* line() const { return line_; }
+  // Played once, when the program first raises DTR or RTS.
+  void set_reset(const ResetPlan* plan) { reset_plan_ = plan; }
+  // The reset is playing: the transmitter waits for its end.
+  bool resetting() const { return reset_playing_; }
   uint16_t base() const { return base_; }
   int irq() const { return (base_ == 0x3F8 || base_ == 0x3E8) ? 4 : 3; }
 
@@ -77,6 +81,9 @@ class Uart {
   void transmit(uint8_t byte);
   void push_output();
   uint64_t char_ns() const;
+  void start_reset();
+  void play_reset();
+  void discard_input();
 
   uint16_t base_ = 0;
   SerialBackend* line_ = nullptr;
@@ -109,6 +116,13 @@ class Uart {
   std::array<uint8_t, UART_RUN_SIZE> run_{};
   size_t run_count_ = 0;
   std::deque<uint8_t> tx_queue_;  // written while the holding register was full
+
+  // The reset of the board (backends.h).
+  const ResetPlan* reset_plan_ = nullptr;
+  bool reset_started_ = false;
+  bool reset_playing_ = false;
+  size_t reset_step_ = 0;
+  uint64_t reset_next_ns_ = 0;  // when the next step is due
 };
 
 // ---- Text screen -------------------------------------------------------------

@@ -25,6 +25,11 @@
 // typed key, goes to the line at once. At 9600 baud and below a
 // millisecond is at most a character, and the rule is the 8250's own.
 //
+// A reset plan (backends.h) plays when the program first raises DTR or RTS:
+// until its last step has held its time, THRE stays clear, so the first
+// byte of the boot waits for it, and what the board says meanwhile (the
+// noise of a board being reset) is not the program's and is dropped.
+//
 // A line that sends nothing for half a second (and four character times)
 // while it holds the program's bytes has stopped at the far end (a board
 // halted in a debugger, a USB device that takes nothing): it counts as
@@ -65,6 +70,10 @@ uint64_t Uart::char_ns() const { return character_ns(speed_ != 0 ? speed_ : UNSE
 // change only when that has moved on or a byte was written.
 bool Uart::holding_free() {
   if (line_ == nullptr || tx_known_free_) return true;
+  if (reset_playing_) {
+    play_reset();
+    if (reset_playing_) return false;
+  }
   uint64_t now = machine().clock_seen_ns;
   if (now == tx_asked_ns_) return false;
   tx_asked_ns_ = now;
@@ -114,6 +123,10 @@ bool Uart::host_takes_byte(uint64_t now) {
 
 uint64_t Uart::transmitter_event_ns() {
   if (line_ == nullptr || tx_known_free_) return NEVER;
+  if (reset_playing_) {
+    play_reset();
+    if (reset_playing_) return reset_next_ns_;
+  }
   // A moment that has come already is settled now, so that no wait is
   // set for it: 0 when the transmitter has freed (the program may be
   // spinning on it and must look again first).
@@ -207,8 +220,52 @@ void Uart::queue_byte(uint8_t byte) {
   push_output();
 }
 
+void Uart::start_reset() {
+  reset_started_ = true;
+  if (reset_plan_->hook != nullptr) reset_plan_->hook->reset_begins();
+  reset_playing_ = true;
+  reset_step_ = 0;
+  tx_known_free_ = false;
+  run_open_ = false;
+  tx_asked_ns_ = NEVER;
+  reset_next_ns_ = now_ns();
+  play_reset();
+}
+
+// Plays the steps that are due. Each step holds from the moment it was set,
+// so a late look never shortens a pulse.
+void Uart::play_reset() {
+  uint64_t now = now_ns();
+  while (reset_playing_ && now >= reset_next_ns_) {
+    if (reset_step_ == reset_plan_->count) {
+      discard_input();
+      reset_playing_ = false;
+      line_->set_modem((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
+      tx_asked_ns_ = NEVER;
+      ++machine().events;
+      return;
+    }
+    const ResetStep& step = reset_plan_->steps[reset_step_++];
+    line_->set_modem(step.dtr, step.rts);
+    reset_next_ns_ = now + uint64_t(step.hold_ms) * 1'000'000;
+  }
+}
+
+void Uart::discard_input() {
+  uint8_t noise[64];
+  while (line_->read(noise, sizeof noise) > 0) {
+  }
+}
+
 bool Uart::service() {
   if (line_ == nullptr) return false;
+  if (reset_playing_) {
+    play_reset();
+    if (reset_playing_) {
+      discard_input();
+      return false;
+    }
+  }
   bool moved = false;
   if (!tx_queue_.empty()) {
     size_t before = tx_queue_.size();
@@ -325,10 +382,12 @@ void Uart::write(uint8_t offset, uint8_t value) {
       mcr_ = uint8_t(value & 0x1F);
       update_irq_lines();
       bool lines_changed = ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) != 0;
-      if ((lines_changed || !modem_reported_) && line_ != nullptr) {
+      if ((lines_changed || !modem_reported_) && line_ != nullptr && !reset_playing_) {
         modem_reported_ = true;
         line_->set_modem((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
       }
+      if (line_ != nullptr && reset_plan_ != nullptr && !reset_started_ && (mcr_ & (MCR_DTR | MCR_RTS)) != 0)
+        start_reset();
       return;
     }
     case 7:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/board_line.h"
+#include "platform/host/board_reset.h"
 #include "platform/host/help_text.h"
 #include "platform/host/host_config.h"
 #include "platform/host/line_trace.h"
@@ -128,6 +129,27 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     return;
   }
   std::fprintf(stderr, "%s\n", host::net_change_text(line, up, reason).c_str());
+}
+
+// A problem of a port's reset: on the status line, and on standard error
+// at once once the program runs without a console (before that, with the
+// other port notes).
+bool program_running = false;
+
+void say_reset(int com, const std::string& text) {
+  std::string& note = host::port_note(com);
+  note = note.empty() ? text : note + "; " + text;
+  if (console) {
+    host_clock->wake_up();
+  } else if (program_running) {
+    std::fprintf(stderr, "tarvik: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
+  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_reset))
+    pc::machine_set_reset(com, reset->plan());
 }
 
 void after_wait() {
@@ -260,6 +282,7 @@ void attach_board(int com) {
                            sim->state_problem() + ", the board starts empty";
   lines[com - 1] = new host::BoardLine(com, pc::make_link(sim, host_clock));
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(lines[com - 1], com));
+  attach_reset(com, "sim", nullptr);
 }
 
 void attach_device(int com, const std::string& given) {
@@ -281,6 +304,7 @@ void attach_device(int com, const std::string& given) {
   devices[com - 1] = port;
   lines[com - 1] = port;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(port, com));
+  attach_reset(com, device, nullptr);
 }
 
 void attach_network(int com, const std::string& text) {
@@ -293,6 +317,7 @@ void attach_network(int com, const std::string& text) {
   net_lines[com - 1] = line;
   lines[com - 1] = line;
   pc::machine_set_serial(com, host::COM_BASES[com - 1], traced(line, com));
+  attach_reset(com, text, [line] { return line->modem_lines_problem(); });
 }
 
 // --help and --version are answered on standard output before anything
@@ -370,6 +395,7 @@ int main(int argc, char** argv) {
   }
 
   std::atexit(restore_everything);
+  program_running = true;
 
   std::string self = own_path(argc > 0 ? argv[0] : nullptr);
   std::vector<char*> args(argv, argv + argc);
