@@ -8,6 +8,7 @@
 #include "startup/options.h"
 
 char arg_line[ARG_LINE_SIZE];
+char arg_line_as_given[ARG_LINE_SIZE];
 uint16_t arg_pos;
 int stored_argc;
 char** stored_argv;
@@ -66,12 +67,14 @@ void build_arg_line() {
   }
   arg_line[arg_length] = '\0';
   arg_line[arg_length + 1] = '\0';
+  memcpy(arg_line_as_given, arg_line, arg_length + 2);
   arg_upper_case();
   arg_pos = 0;
 }
 
 void command_line_load_defaults() {
   memset(arg_line, 0, sizeof arg_line);
+  memset(arg_line_as_given, 0, sizeof arg_line_as_given);
   arg_pos = 0;
   arg_length = 0;
   stored_argc = 0;

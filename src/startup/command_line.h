@@ -15,13 +15,17 @@ constexpr uint16_t ARG_LINE_SIZE = PLATFORM_PATH_SIZE;
 constexpr uint16_t PATH_TOKEN_LIMIT = PLATFORM_PATH_SIZE - 1;
 
 extern char arg_line[ARG_LINE_SIZE];
+// The same line before upper-casing: a path is taken from it, so that it
+// names the file as the host knows it.
+extern char arg_line_as_given[ARG_LINE_SIZE];
 extern uint16_t arg_pos;  // the read position in arg_line
 
 extern char token[PLATFORM_PATH_SIZE];
 extern uint16_t token_len;
 extern uint8_t token_end;     // the character that ended the token
 extern uint16_t token_limit;  // TOKEN_MAX, or PATH_TOKEN_LIMIT for the path
-// Set while a path argument is read: "/" does not end it.
+// Set while a path is read (the program's own, a script's): "/" does not
+// end it, and its letters keep the case they were given in.
 extern uint8_t token_in_path;
 
 // The argument count and vector as the entry received them.

@@ -91,7 +91,9 @@ void parse_options() {
 
   // The program's own path comes first, in one token however long.
   token_limit = PATH_TOKEN_LIMIT;
+  token_in_path = 1;
   get_token();
+  token_in_path = 0;
   if (token_len >= PATH_TOKEN_LIMIT) usage_error();
   program_dir_from(token, token_len);
   token_limit = TOKEN_MAX;

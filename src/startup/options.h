@@ -17,7 +17,8 @@ void store_arguments(int argc, char** argv);
 void parse_options();
 uint8_t get_token();
 void next_token();
-// is_path: the argument names a host path, whose "/" belongs to it.
+// is_path: the argument names a host path: its "/" belongs to it and its
+// letters keep their case.
 void option_argument(uint8_t max_length, uint8_t is_path);
 uint32_t parse_number();
 // The parts of the usage text in order (without the syntax error's line),

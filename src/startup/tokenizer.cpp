@@ -17,7 +17,7 @@ constexpr char SEPARATORS[] = {' ', ',', '#', '\n', '\r', '\0', '\t', '\x7F', '/
 constexpr char PATH_SEPARATOR = '/';
 
 static uint8_t is_separator(char c) {
-  // In a path argument "/" is the host's path separator and belongs to it.
+  // In a path "/" is the host's path separator and belongs to it.
   if (token_in_path && c == PATH_SEPARATOR) return 0;
   for (char separator : SEPARATORS) {
     if (c == separator) return 1;
@@ -37,6 +37,9 @@ static char take_char() {
   if (c == '\r') c = '\n';
   return c;
 }
+
+// The character take_char just read, as it was given when a path is read.
+static char stored(char c) { return token_in_path ? arg_line_as_given[arg_pos - 1] : c; }
 
 static uint8_t end_token(char terminator) {
   token[token_len] = '\0';
@@ -68,7 +71,7 @@ uint8_t get_token() {
         }
         continue;
       }
-      token[token_len++] = c;
+      token[token_len++] = stored(c);
       continue;
     }
     if (c == '\'' || c == '"') {
@@ -83,7 +86,7 @@ uint8_t get_token() {
       }
       return end_token(c);
     }
-    token[token_len++] = c;
+    token[token_len++] = stored(c);
   }
 }
 

@@ -83,14 +83,13 @@ board="$work/boards/rev 2"   # a blank in the path, as folders have
 mkdir -p "$board"
 ln -s "$installed" "$board/tarvik"
 session "$board" "$work/no-boot.out" ./tarvik
-board_upper=$(printf '%s' "$board" | tr a-z A-Z)
-has "$work/no-boot.out" "++++ FILE: $board_upper/BOOT"
+has "$work/no-boot.out" "++++ FILE: $board/BOOT"
 ok "a link in a board's folder looks for BOOT there, not beside the program"
 
 cp "$root/usr/lib/tarvik/BOOT" "$board/"
 session "$board" "$work/no-flash.out" ./tarvik
-lacks "$work/no-flash.out" "++++ FILE: $board_upper/BOOT"
-has "$work/no-flash.out" "++++ FILE: $board_upper/FLASH"
+lacks "$work/no-flash.out" "++++ FILE: $board/BOOT"
+has "$work/no-flash.out" "++++ FILE: $board/FLASH"
 has "$work/no-flash.out" "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND"
 lacks "$work/no-flash.out" "TARVIK SIM FLASH UTILITIES"
 ok "with BOOT but no FLASH there, the boot stops at FLASH"
@@ -113,7 +112,7 @@ copy="$work/boards/copy"
 mkdir -p "$copy"
 cp "$root/usr/lib/tarvik/tarvik" "$copy/tarvik"
 session "$copy" "$work/copy.out" ./tarvik
-has "$work/copy.out" "++++ FILE: $(printf '%s' "$copy" | tr a-z A-Z)/BOOT"
+has "$work/copy.out" "++++ FILE: $copy/BOOT"
 ok "a copy of the program uses its own folder too"
 
 # ---- The Debian package ---------------------------------------------------------

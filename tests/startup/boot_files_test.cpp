@@ -1,8 +1,7 @@
-// The program's directory on a host: the upper-cased path still finds the
-// BOOT file beside the program.
+// The program's directory on a host: its path as the host knows it, and
+// the BOOT file found beside the program whatever the case of its name.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -31,13 +30,30 @@ TEST(BootFiles, AreFoundBesideTheProgramWhateverTheCaseOfItsPath) {
   pctest::run([&line] { program_entry(line.argc(), line.argv.data()); },
               [] { return pctest::peer(1).received().size() >= 7; }, 200);
 
-  std::string upper = dir.path("Tools/");
-  for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(std::string(program_dir), upper);
+  EXPECT_EQ(std::string(program_dir), dir.path("Tools/"));
   pctest::Bytes expected{0x00};
   expected.insert(expected.end(), data.begin(), data.end());
   expected.push_back(0x30);
   EXPECT_EQ(pctest::peer(1).received(), expected);
+}
+
+// Messages name a file as the host knows it: the program's folder and a
+// script's path as they were given, not upper-cased as on DOS.
+TEST(BootFiles, MissingFilesAreNamedAsTheHostKnowsThem) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path("Board"));
+  pctest::reset();
+  pctest::unset_env("TARVIK");
+  std::string script = dir.path("Board/Run.scr");
+  pctest::peer(1).on_byte = [](uint8_t byte) {
+    if (byte == 0x00) pctest::peer(1).send(pctest::Bytes{0x55});
+  };
+  CommandLine line({dir.path("Board/tarvik"), "S(" + script + ")"});
+  pctest::run([&line] { program_entry(line.argc(), line.argv.data()); }, nullptr, 100);
+  std::string shown = screen_text();
+  EXPECT_NE(shown.find("scriptpath = " + script + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("++++ FILE: " + dir.path("Board/BOOT") + "\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("++++ FILE: " + script + "\n"), std::string::npos) << shown;
 }
 
 }  // namespace

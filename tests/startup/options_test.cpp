@@ -74,28 +74,28 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{{"B(0000115200)"}, 1, 0, 115200, 1, ""},
         // An empty argument is skipped and the next token taken.
         SettingsCase{{"B()2400)"}, 1, 0, 2400, 1, ""},
-        // Script names, quoted and plain.
-        SettingsCase{{"SCRIPT (run.scr)"}, 1, 0, 9600, 0, "RUN.SCR"},
-        SettingsCase{{"scr(a.b)", "2"}, 2, 1, 9600, 0, "A.B"},
+        // Script names, quoted and plain, keep the case they were given in.
+        SettingsCase{{"SCRIPT (run.scr)"}, 1, 0, 9600, 0, "run.scr"},
+        SettingsCase{{"scr(a.b)", "2"}, 2, 1, 9600, 0, "a.b"},
         SettingsCase{{"S(\"A B\")"}, 1, 0, 9600, 0, "A B"},
-        SettingsCase{{"S(\"a,b(c)/#\")"}, 1, 0, 9600, 0, "A,B(C)/#"},
+        SettingsCase{{"S(\"a,b(c)/#\")"}, 1, 0, 9600, 0, "a,b(c)/#"},
         SettingsCase{{"S('A''B')"}, 1, 0, 9600, 0, "A'B"},
         SettingsCase{{"S(\"A\"\"B\")"}, 1, 0, 9600, 0, "A\"B"},
         SettingsCase{{"S(\"A'B\")"}, 1, 0, 9600, 0, "A'B"},
-        SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "XY ZW"},
+        SettingsCase{{"S(x\"y z\"w)"}, 1, 0, 9600, 0, "xy zw"},
         // In a script's path "/" belongs to the path; outside it, and in a
         // number, "/" separates as "#" and "," do everywhere.
-        SettingsCase{{"S(sub/run.scr)"}, 1, 0, 9600, 0, "SUB/RUN.SCR"},
-        SettingsCase{{"S(/tmp/x.scr)/2"}, 2, 1, 9600, 0, "/TMP/X.SCR"},
-        SettingsCase{{"s ( ../a.scr ) ,B(2400)"}, 1, 0, 2400, 1, "../A.SCR"},
-        SettingsCase{{"S(,run.scr)"}, 1, 0, 9600, 0, "RUN.SCR"},
-        SettingsCase{{"S(#/a/b)"}, 1, 0, 9600, 0, "/A/B"},
+        SettingsCase{{"S(sub/run.scr)"}, 1, 0, 9600, 0, "sub/run.scr"},
+        SettingsCase{{"S(/tmp/x.scr)/2"}, 2, 1, 9600, 0, "/tmp/x.scr"},
+        SettingsCase{{"s ( ../a.scr ) ,B(2400)"}, 1, 0, 2400, 1, "../a.scr"},
+        SettingsCase{{"S(,run.scr)"}, 1, 0, 9600, 0, "run.scr"},
+        SettingsCase{{"S(#/a/b)"}, 1, 0, 9600, 0, "/a/b"},
         SettingsCase{{"B(,9600)"}, 1, 0, 9600, 1, ""},
         SettingsCase{{"B(#2400)"}, 1, 0, 2400, 1, ""},
         SettingsCase{{"B(/2400)"}, 1, 0, 2400, 1, ""},
         SettingsCase{{"B( , 9600)"}, 1, 0, 9600, 1, ""},
         SettingsCase{{"B(/,#1200)"}, 1, 0, 1200, 1, ""},
-        SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'F')}));
+        SettingsCase{{"S(" + std::string(80, 'f') + ")"}, 1, 0, 9600, 0, std::string(80, 'f')}));
 
 // Command lines answered with the usage text.
 class UsageLines : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -177,16 +177,16 @@ TEST_P(ProgramDirectory, IsThePathUpToItsLastDirectoryMark) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ProgramDirectory,
     ::testing::Values(DirectoryCase{"C:\\TOOLS\\TARVIK.EXE", "C:\\TOOLS\\"},
-                      DirectoryCase{"c:\\tools\\tarvik.exe", "C:\\TOOLS\\"},
+                      DirectoryCase{"c:\\tools\\tarvik.exe", "c:\\tools\\"},
                       DirectoryCase{"A:TARVIK.EXE", "A:"}, DirectoryCase{"TARVIK.EXE", ""},
                       DirectoryCase{"", ""}, DirectoryCase{"C:\\A/B", "C:\\A/"},
-                      DirectoryCase{"/usr/local/bin/tarvik", "/USR/LOCAL/BIN/"},
+                      DirectoryCase{"/usr/local/bin/tarvik", "/usr/local/bin/"},
                       DirectoryCase{"/tarvik", "/"},
-                      DirectoryCase{"/opt/my tools/tarvik", "/OPT/MY TOOLS/"},
-                      DirectoryCase{"/x/(1),#a\tb/tarvik", "/X/(1),#A\tB/"},
-                      DirectoryCase{"/x/\"q\"/it's/tarvik", "/X/\"Q\"/IT'S/"},
+                      DirectoryCase{"/opt/my tools/tarvik", "/opt/my tools/"},
+                      DirectoryCase{"/x/(1),#a\tb/tarvik", "/x/(1),#a\tb/"},
+                      DirectoryCase{"/x/\"q\"/it's/tarvik", "/x/\"q\"/it's/"},
                       DirectoryCase{"/x/" + std::string(900, 'd') + "/tarvik",
-                                    "/X/" + std::string(900, 'D') + "/"}));
+                                    "/x/" + std::string(900, 'd') + "/"}));
 
 TEST(ProgramDirectory, PathWithALineEndIsRefused) {
   pctest::reset();
@@ -216,7 +216,7 @@ TEST(OptionDefaults, RestoreEveryLoadTimeValue) {
   ASSERT_FALSE(parse(again).exited) << screen_text();
   EXPECT_EQ(baud_rate, 4800);
   EXPECT_STREQ(script_path, "B");
-  EXPECT_STREQ(program_dir, "/BIN/");
+  EXPECT_STREQ(program_dir, "/bin/");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_P(LongProgramPath, IsTakenWhileItFits) {
   pctest::RunResult result = start_program(line);
   if (length + 3 <= ARG_LINE_SIZE - 2) {
     EXPECT_FALSE(result.exited);
-    EXPECT_EQ(std::string(program_dir), "/" + std::string(length - 8, 'D') + "/");
+    EXPECT_EQ(std::string(program_dir), "/" + std::string(length - 8, 'd') + "/");
   } else {
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(screen_text(), std::string(BANNER) + USAGE);
