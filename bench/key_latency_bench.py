@@ -4,13 +4,19 @@ byte arriving on the serial pty, over many keys typed at a human pace (the
 program is idle when each key comes). The program runs on a pty of its
 own, 80x26, whose output is drained as it comes.
 
-    key_latency_bench.py [--keys 1000] [--programs tarvik,picocom,tio] [--json out.json]
+    key_latency_bench.py [--keys 1000] [--programs tarvik,picocom,tio] [--gap-ms 30,200]
+                         [--rounds 2] [--json out.json]
+
+The keys come at random gaps between the two figures of --gap-ms (the
+same gaps for every program); with --rounds the programs take turns, and
+each figure is over the keys of all its rounds.
 """
 
 import argparse
 import fcntl
 import json
 import os
+import random
 import select
 import signal
 import struct
@@ -91,7 +97,7 @@ def one_key(term, pty, byte, timeout=1.0):
                 return t1 - t0
 
 
-def run_one(name, count):
+def run_one(name, count, gaps):
     work = benchlib.workdir("keys-%s-" % name)
     pty = benchlib.SerialPty()
     command = benchlib.program_command(name, pty.path, work)
@@ -105,19 +111,13 @@ def run_one(name, count):
             return result
         times, lost = [], 0
         for i in range(count):
-            settle(term, 0.002 + (i % 7) * 0.001)  # a typist's pace: the program idles
+            settle(term, gaps[i])  # a typist's pace: the program idles
             t = one_key(term, pty, KEYS[i % len(KEYS)])
             if t is None:
                 lost += 1
             else:
                 times.append(t * 1000.0)
-        result.update({
-            "keys": count,
-            "lost": lost,
-            "median_ms": benchlib.median(times),
-            "p99_ms": benchlib.percentile(times, 99),
-            "max_ms": max(times) if times else float("nan"),
-        })
+        result.update({"keys": count, "lost": lost, "times_ms": times})
     finally:
         term.close()
         pty.close()
@@ -129,14 +129,31 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--keys", type=int, default=1000)
     parser.add_argument("--programs", default="tarvik,picocom,tio")
+    parser.add_argument("--gap-ms", default="2,8", help="the least and the most time between two keys")
+    parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--json")
     args = parser.parse_args()
+    low, high = (float(x) / 1000.0 for x in args.gap_ms.split(","))
+    rng = random.Random(1)
+    gaps = [rng.uniform(low, high) for _ in range(args.keys)]
+    names = [n for n in args.programs.split(",") if benchlib.available(n)]
+    for name in set(args.programs.split(",")) - set(names):
+        print("%s: not installed, skipped" % name, file=sys.stderr)
+    rounds = {name: [] for name in names}
+    for _ in range(args.rounds):
+        for name in names:
+            rounds[name].append(run_one(name, args.keys, gaps))
     results = []
-    for name in args.programs.split(","):
-        if not benchlib.available(name):
-            print("%s: not installed, skipped" % name, file=sys.stderr)
-            continue
-        r = run_one(name, args.keys)
+    for name in names:
+        done = [r for r in rounds[name] if "error" not in r]
+        times = [t for r in done for t in r["times_ms"]]
+        r = {"program": name, "rounds": len(done), "keys": sum(r["keys"] for r in done),
+             "lost": sum(r["lost"] for r in done), "median_ms": benchlib.median(times),
+             "p99_ms": benchlib.percentile(times, 99), "max_ms": max(times) if times else float("nan"),
+             "rows": benchlib.PANE_ROWS, "gap_ms": args.gap_ms}
+        errors = [r["error"] for r in rounds[name] if "error" in r]
+        if errors:
+            r["error"] = errors[0]
         results.append(r)
         print(json.dumps(r), flush=True)
     out = {"cores": benchlib.cores(), "results": results}

@@ -9,6 +9,15 @@ namespace host {
 
 uint64_t monotonic_ns();
 
+// What the last wait saw of a descriptor's input, so that its reader need
+// not ask the kernel again at once: ready (read it without a poll), none
+// (the wait ended without input a moment ago, or a read just took all
+// there was: nothing to read yet), or unknown (ask).
+enum class InputSeen { unknown, ready, none };
+InputSeen input_seen(int fd, uint64_t now_ns);
+// A read took from fd; drained: it got less than it asked for.
+void input_taken(int fd, bool drained, uint64_t now_ns);
+
 class MonotonicClock : public pc::ClockBackend {
  public:
   // Told about a descriptor that reported a hang-up or an error, so that its

@@ -12,21 +12,26 @@ namespace host {
 
 bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
   uint64_t now = monotonic_ns();
-  if (!gone_ && decoder_.room() > 0) {
+  // The wait that has just ended may have seen the terminal's input (or
+  // seen none come): then it is read (or left) without asking again.
+  InputSeen seen = gone_ || decoder_.room() == 0 ? InputSeen::none : input_seen(fd_, now);
+  short events = seen == InputSeen::ready ? POLLIN : 0;
+  if (seen == InputSeen::unknown) {
     pollfd p = {fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1) {
-      if (p.revents & POLLIN) {
-        uint8_t bytes[KeyDecoder::CAPACITY];
-        ssize_t n = ::read(fd_, bytes, decoder_.room());
-        if (n > 0) {
-          decoder_.feed(bytes, static_cast<size_t>(n), now);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-          terminal_gone();
-        }
-      } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        terminal_gone();
-      }
+    if (::poll(&p, 1, 0) == 1) events = p.revents;
+  }
+  if (events & POLLIN) {
+    uint8_t bytes[KeyDecoder::CAPACITY];
+    size_t room = decoder_.room();
+    ssize_t n = ::read(fd_, bytes, room);
+    input_taken(fd_, n < static_cast<ssize_t>(room), now);
+    if (n > 0) {
+      decoder_.feed(bytes, static_cast<size_t>(n), now);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      terminal_gone();
     }
+  } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+    terminal_gone();
   }
   KeyEvent key;
   if (!decoder_.next(&key, now)) return false;

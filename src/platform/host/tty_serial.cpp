@@ -128,7 +128,12 @@ size_t TtySerial::read(uint8_t* buffer, size_t max) {
     if (fd_ < 0) return 0;
   }
   if (max == 0) return 0;
+  // Each read of a tty costs the kernel a few microseconds, even an empty
+  // one: none is made when the wait has just seen nothing come.
+  uint64_t now = monotonic_ns();
+  if (input_seen(fd_, now) == InputSeen::none) return 0;
   ssize_t n = ::read(fd_, buffer, max);
+  input_taken(fd_, n < static_cast<ssize_t>(max), now);
   if (n > 0) return static_cast<size_t>(n);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   lose();  // 0 bytes: hung up; EIO, ENXIO, ENODEV: gone
