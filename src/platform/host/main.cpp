@@ -188,7 +188,11 @@ void make_stdin_raw();
 
 void after_wait() {
   if (curses) {
-    curses->present_host_changes(pc::machine_screen());
+    // A resize or a continue is shown at once. The status line is not
+    // compared here: whatever ended the wait (a key, a byte) is the
+    // program's to take first, and the status is compared before the next
+    // wait (a device lost or back ends the wait that follows at once).
+    if (host::display_event_pending()) curses->present_host_changes(pc::machine_screen());
   } else if (stdin_raw && host::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }
