@@ -25,6 +25,7 @@
 #include "platform/host/port_problems.h"
 #include "platform/host/posix_host.h"
 #include "platform/host/program_flags.h"
+#include "platform/host/shown_text.h"
 #include "platform/host/status_line.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/trace_file.h"
@@ -132,7 +133,7 @@ void line_changed(host::TtySerial& line, bool lost) {
                      : line.in_use_by().empty()
                          ? "device lost, waiting for it to come back"
                          : "now in use by " + line.in_use_by() + ", waiting for it to be free";
-  std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.path().c_str(), what.c_str());
+  host::say("COM" + std::to_string(line.com()) + " " + line.path() + ": " + what);
 }
 
 // A network port's connection, made or failed: as for a device, on the
@@ -142,7 +143,7 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     host::wake_up();
     return;
   }
-  std::fprintf(stderr, "%s\n", host::net_change_text(line, up, reason).c_str());
+  std::fprintf(stderr, "%s\n", host::shown_text(host::net_change_text(line, up, reason)).c_str());
 }
 
 void show_screen() {
@@ -153,8 +154,8 @@ void show_screen() {
 // it: the boot waits for it.
 void first_connection_wait(host::NetSerial& line) {
   if (!curses)
-    std::fprintf(stderr, "tarvik: COM%d %s: waiting for the first connection before the boot\n", line.com(),
-                 line.address().text.c_str());
+    host::say("COM" + std::to_string(line.com()) + " " + line.address().text +
+              ": waiting for the first connection before the boot");
   host::FirstConnectionWait how;
   how.clock = &host_clock;
   how.key_fd = keys ? 0 : -1;
@@ -230,7 +231,7 @@ host::PortPlan port_plan;
 // After "ILLEGAL OR UNINSTALLED COM LINE": what is wrong with the chosen port.
 void say_why_no_line(bool problems_said) {
   std::string why = host::why_no_line(program_status().com_port, port_plan, "/dev/ttyUSB0", problems_said);
-  if (!why.empty()) std::fprintf(stderr, "tarvik: %s\n", why.c_str());
+  if (!why.empty()) host::say(why);
 }
 
 // The program's host: the end of the process puts the terminal back and
@@ -253,7 +254,7 @@ class ProgramHost : public host::PosixHost {
         host::say_port_problems();
       }
       for (host::NetSerial* line : net_lines)
-        if (line && line->unconnected_at_end()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
+        if (line && line->unconnected_at_end()) host::say(line->describe());
     } else if (status == EXIT_LINE) {
       say_why_no_line(true);  // the ports' problems were said at the start
     }
@@ -263,9 +264,9 @@ class ProgramHost : public host::PosixHost {
     const char* path;
     uint32_t lost;
     for (size_t i = 0; pc::machine_file_loss(i, &path, &lost); ++i)
-      std::fprintf(stderr, "tarvik: capture file %s is incomplete: %u bytes could not be written\n", path,
-                   static_cast<unsigned>(lost));
-    if (host::LineTrace::loss().lines > 0) std::fprintf(stderr, "tarvik: %s\n", trace_loss_text().c_str());
+      host::say(std::string("capture file ") + path + " is incomplete: " + std::to_string(lost) +
+                " bytes could not be written");
+    if (host::LineTrace::loss().lines > 0) host::say(trace_loss_text());
     std::fflush(stderr);
     PosixHost::exit(status);
   }
@@ -420,8 +421,8 @@ int main(int argc, char** argv) {
     } else {
       delete curses;
       curses = nullptr;
-      std::fprintf(stderr, "tarvik: this terminal (TERM=%s) cannot be driven; plain output\n",
-                   std::getenv("TERM") ? std::getenv("TERM") : "");
+      host::say(std::string("this terminal (TERM=") + (std::getenv("TERM") ? std::getenv("TERM") : "") +
+                ") cannot be driven; plain output");
     }
   }
   if (!curses) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/host/shown_text.h"
 #include "platform/model/machine.h"
 
 namespace host {
@@ -21,8 +22,8 @@ std::string port_problem_text(int com) {
 
 void say_port_problems() {
   for (int com = 1; com <= 4; ++com) {
-    if (!problems[com - 1].reason.empty()) std::fprintf(stderr, "tarvik: %s\n", port_problem_text(com).c_str());
-    if (!notes[com - 1].empty()) std::fprintf(stderr, "tarvik: %s\n", notes[com - 1].c_str());
+    if (!problems[com - 1].reason.empty()) say(port_problem_text(com));
+    if (!notes[com - 1].empty()) say(notes[com - 1]);
   }
 }
 

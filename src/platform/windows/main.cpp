@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/shown_text.h"
 #include "platform/host/board_line.h"
 #include "platform/host/board_reset.h"
 #include "platform/host/help_text.h"
@@ -117,8 +118,8 @@ void line_changed(win::ComPort& line, bool lost) {
     host_clock->wake_up();  // the next wait returns at once and shows the status
     return;
   }
-  std::fprintf(stderr, "tarvik: COM%d %s: %s\n", line.com(), line.device().c_str(),
-               lost ? "device lost, waiting for it to come back" : "device back");
+  host::say("COM" + std::to_string(line.com()) + " " + line.device() + ": " +
+            (lost ? "device lost, waiting for it to come back" : "device back"));
 }
 
 // A network port's connection, made or failed: as for a device, on the
@@ -128,7 +129,7 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
     host_clock->wake_up();
     return;
   }
-  std::fprintf(stderr, "%s\n", host::net_change_text(line, up, reason).c_str());
+  std::fprintf(stderr, "%s\n", host::shown_text(host::net_change_text(line, up, reason)).c_str());
 }
 
 // A problem of a port's reset: on the status line, and on standard error
@@ -187,7 +188,7 @@ host::PortPlan port_plan;
 // After "ILLEGAL OR UNINSTALLED COM LINE": what is wrong with the chosen port.
 void say_why_no_line(bool problems_said) {
   std::string why = host::why_no_line(program_status().com_port, port_plan, "COM3", problems_said);
-  if (!why.empty()) std::fprintf(stderr, "tarvik: %s\n", why.c_str());
+  if (!why.empty()) host::say(why);
 }
 
 // The program's host: the end of the process puts the console back and
@@ -209,7 +210,7 @@ class ProgramHost : public win::WindowsHost {
         host::say_port_problems();
       }
       for (host::NetSerial* line : net_lines)
-        if (line && !line->connected()) std::fprintf(stderr, "tarvik: %s\n", line->describe());
+        if (line && line->unconnected_at_end()) host::say(line->describe());
     } else if (status == EXIT_LINE) {
       say_why_no_line(true);  // the ports' problems were said at the start
     }
