@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,4 +213,33 @@ TEST_F(DosTest, EnvironmentIsTheMachinesOwnInTests) {
   EXPECT_STREQ(dos_getenv("TARVIK"), "2 BR(19200)");
   pctest::unset_env("TARVIK");
   EXPECT_EQ(dos_getenv("TARVIK"), nullptr);
+}
+
+// The host's line stamp (TARVIK_CAPTURE_TIME) in front of each line of a
+// text file the program writes, when the line's first byte comes; binary
+// files and files opened before it are left as they are.
+namespace {
+struct CountingStamp : pc::LineStamp {
+  int n = 0;
+  size_t stamp(char* out, size_t room) override { return size_t(std::snprintf(out, room, "[%d] ", ++n)); }
+};
+}  // namespace
+
+TEST_F(DosTest, LinesOfATextFileWrittenBeginWithTheStamp) {
+  DosFile* before = dos_open(path("before.txt").c_str(), "w");
+  CountingStamp stamp;
+  pc::machine_set_line_stamp(&stamp);
+  DosFile* text = dos_open(path("cap.txt").c_str(), "w");
+  DosFile* binary = dos_open(path("cap.bin").c_str(), "wb");
+  ASSERT_NE(text, nullptr);
+  // Whole texts and single bytes, as the capture copy writes them; an
+  // empty line gets its stamp too, the end of the last line none yet.
+  for (const char* part : {"ab", "\n", "c", "d\n\nef\ng", "h", "\n"}) {
+    for (DosFile* f : {before, text, binary}) EXPECT_EQ(dos_write(part, std::strlen(part), f), std::strlen(part));
+  }
+  for (DosFile* f : {before, text, binary}) dos_close(f);
+  pc::machine_set_line_stamp(nullptr);
+  EXPECT_EQ(read("cap.txt"), "[1] ab\r\n[2] cd\r\n[3] \r\n[4] ef\r\n[5] gh\r\n");
+  EXPECT_EQ(read("before.txt"), "ab\r\ncd\r\n\r\nef\r\ngh\r\n");
+  EXPECT_EQ(read("cap.bin"), "ab\ncd\n\nef\ngh\n");
 }

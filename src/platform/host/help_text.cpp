@@ -32,6 +32,7 @@ std::string help_text(const char* device, const char* manual) {
           "  TARVIK_RESET                the reset played on DTR and RTS before the boot,\n"
           "                              e.g. -dtr,100,dtr,200 (TARVIK_RESET2: COM2's own)\n"
           "  TARVIK_RESET_CMD            a command that resets the board before the boot\n"
+          "  TARVIK_CAPTURE_TIME         ms or clock: each captured line gets its time\n"
           "  TARVIK_SIM_STATE            the file that keeps the built-in board's memory\n"
           "  TARVIK_TRACE                a file that gets every byte crossing the line\n"
           "\n"

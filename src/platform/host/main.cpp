@@ -13,6 +13,7 @@
 
 #include "platform/host/board_line.h"
 #include "platform/host/board_reset.h"
+#include "platform/host/capture_stamp.h"
 #include "platform/host/curses_display.h"
 #include "platform/host/first_connection.h"
 #include "platform/host/help_text.h"
@@ -163,12 +164,12 @@ void first_connection_wait(host::NetSerial& line) {
   host::wait_for_first_connection(line, how);
 }
 
-// A problem of a port's reset: on the status line, and on standard error
+// A problem of a port's reset or of a setting: on the status line, and on standard error
 // at once once the program runs without a terminal (before that, with the
 // other port notes).
 bool program_running = false;
 
-void say_reset(int com, const std::string& text) {
+void say_note(int com, const std::string& text) {
   std::string& note = host::port_note(com);
   note = note.empty() ? text : note + "; " + text;
   if (curses) {
@@ -181,7 +182,7 @@ void say_reset(int com, const std::string& text) {
 
 // The reset the environment sets for the port, played by its UART.
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_reset))
+  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note))
     pc::machine_set_reset(com, reset->plan());
 }
 
@@ -277,6 +278,16 @@ ProgramHost program_host;
 // every byte that crosses it (all ports into the one file).
 std::FILE* trace_file = nullptr;
 uint64_t trace_start_ns = 0;
+
+// TARVIK_CAPTURE_TIME: the time in front of each captured line; a setting
+// that names no stamp is said with the port notes.
+void attach_capture_stamp(host::CaptureStamp::MonotonicNs now) {
+  std::string problem;
+  if (host::CaptureStamp* stamp =
+          host::CaptureStamp::from_setting(host_env("TARVIK_CAPTURE_TIME"), now, trace_start_ns, &problem))
+    pc::machine_set_line_stamp(stamp);
+  if (!problem.empty()) say_note(1, problem);
+}
 
 pc::SerialBackend* traced(int com, pc::SerialBackend* line) {
   const char* path = std::getenv("TARVIK_TRACE");
@@ -412,6 +423,7 @@ int main(int argc, char** argv) {
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
     if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
   }
+  attach_capture_stamp(host::monotonic_ns);
 
   if (isatty(1)) {
     curses = new host::CursesDisplay();

@@ -97,6 +97,15 @@ struct ResetPlan {
   ResetHook* hook = nullptr;
 };
 
+// The time put in front of each line of the text files the program writes
+// (its captures): the host's choice of clock and format.
+struct LineStamp {
+  virtual ~LineStamp() = default;
+  // Writes the stamp for a line that begins now into out (at most room
+  // bytes, no terminator); returns its length.
+  virtual size_t stamp(char* out, size_t room) = 0;
+};
+
 // The far end of an in-process link: the simulated board, or a test's peer.
 // The link carries bytes both ways at the line speed (10 bits a character);
 // the peer only sees whole bytes.

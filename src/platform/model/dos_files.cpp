@@ -19,6 +19,8 @@ struct DosFile {
   bool in_use = false;
   bool text = false;
   bool writing = false;
+  bool stamped = false;     // each line begins with the machine's line stamp
+  bool line_start = true;   // the next byte written begins a line
   bool ended = false;    // a Ctrl-Z was read: the file ends there
   bool failed = false;   // a write to the host failed: the stream takes no more
   uint32_t lost = 0;     // bytes taken for the file that never reached it
@@ -214,6 +216,8 @@ DosFile* dos_open(const char* name, const char* mode) {
   slot->in_use = true;
   slot->text = text;
   slot->writing = kind != 'r';
+  slot->stamped = text && slot->writing && pc::model::machine().line_stamp != nullptr;
+  slot->line_start = true;
   slot->ended = false;
   slot->failed = false;
   slot->lost = 0;
@@ -253,10 +257,41 @@ char* dos_gets(char* buffer, int size, DosFile* file) {
   return buffer;
 }
 
+namespace {
+
+// A text stream with its lines stamped: the stamp goes in front of the
+// first byte of each line, when that byte is written.
+size_t write_stamped(DosFile* file, const uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    if (file->line_start) {
+      char stamp[64];
+      size_t length = pc::model::machine().line_stamp->stamp(stamp, sizeof stamp);
+      if (length > sizeof stamp) length = sizeof stamp;
+      if (!put_bytes(file, reinterpret_cast<const uint8_t*>(stamp), length)) return done;
+      file->line_start = false;
+    }
+    const void* found = memchr(bytes + done, '\n', count - done);
+    size_t run = found != nullptr ? size_t(static_cast<const uint8_t*>(found) - (bytes + done)) : count - done;
+    if (run > 0) {
+      if (!put_bytes(file, bytes + done, run)) return done;
+      done += run;
+    }
+    if (found == nullptr) break;
+    if (!put_bytes(file, reinterpret_cast<const uint8_t*>("\r\n"), 2)) return done;
+    ++done;
+    file->line_start = true;
+  }
+  return done;
+}
+
+}  // namespace
+
 size_t dos_write(const void* data, size_t count, DosFile* file) {
   enter(Call::activity);
   if (!valid(file) || data == nullptr || !file->writing) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (file->stamped) return write_stamped(file, bytes, count);
   if (count == 1 && file->count < FILE_BUFFER_SIZE - 1 && !file->failed && bytes[0] != '\n') {
     // One byte at a time is how the capture copy writes what is shown.
     file->buffer[file->count++] = bytes[0];

@@ -275,6 +275,8 @@ void machine_set_reset(int com, const ResetPlan* plan) {
   if (Uart* uart = uart_at(listed != 0 ? listed : STANDARD_BASES[com - 1])) uart->set_reset(plan);
 }
 
+void machine_set_line_stamp(LineStamp* stamp) { the_machine.line_stamp = stamp; }
+
 void machine_set_display(DisplayBackend* display) { the_machine.display = display; }
 void machine_set_keys(KeyBackend* keys) {
   the_machine.keys = keys;

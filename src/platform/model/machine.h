@@ -35,6 +35,10 @@ void machine_set_serial(int com, uint16_t base, SerialBackend* line);
 // The reset COMn's line plays when the program first raises its modem
 // lines (backends.h); null for none. Owned by the caller; set after the line.
 void machine_set_reset(int com, const ResetPlan* plan);
+// Every line of a text file the program opens for writing from now on
+// begins with stamp's time (null: none, the bytes as the program wrote
+// them). Owned by the caller.
+void machine_set_line_stamp(LineStamp* stamp);
 void machine_set_display(DisplayBackend* display);
 void machine_set_keys(KeyBackend* keys);
 

@@ -171,6 +171,7 @@ struct Machine {
   DisplayBackend* display = nullptr;
   KeyBackend* keys = nullptr;
   HostBackend* host = nullptr;
+  LineStamp* line_stamp = nullptr;
   RunPolicy* policy = nullptr;
   CallHook call_hook = nullptr;
   PortWriteHook port_write_hook = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/host/shown_text.h"
 #include "platform/host/board_line.h"
 #include "platform/host/board_reset.h"
+#include "platform/host/capture_stamp.h"
 #include "platform/host/help_text.h"
 #include "platform/host/host_config.h"
 #include "platform/host/line_trace.h"
@@ -132,12 +133,12 @@ void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
   std::fprintf(stderr, "%s\n", host::shown_text(host::net_change_text(line, up, reason)).c_str());
 }
 
-// A problem of a port's reset: on the status line, and on standard error
+// A problem of a port's reset or of a setting: on the status line, and on standard error
 // at once once the program runs without a console (before that, with the
 // other port notes).
 bool program_running = false;
 
-void say_reset(int com, const std::string& text) {
+void say_note(int com, const std::string& text) {
   std::string& note = host::port_note(com);
   note = note.empty() ? text : note + "; " + text;
   if (console) {
@@ -149,7 +150,7 @@ void say_reset(int com, const std::string& text) {
 }
 
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_reset))
+  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note))
     pc::machine_set_reset(com, reset->plan());
 }
 
@@ -260,6 +261,14 @@ LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
 std::FILE* trace_file = nullptr;
 uint64_t trace_start_ns = 0;
 
+void attach_capture_stamp(host::CaptureStamp::MonotonicNs now) {
+  std::string problem;
+  if (host::CaptureStamp* stamp =
+          host::CaptureStamp::from_setting(host_env("TARVIK_CAPTURE_TIME"), now, trace_start_ns, &problem))
+    pc::machine_set_line_stamp(stamp);
+  if (!problem.empty()) say_note(1, problem);
+}
+
 pc::SerialBackend* traced(pc::SerialBackend* line, int com) {
   const char* path = std::getenv("TARVIK_TRACE");
   if (path == nullptr || *path == '\0') return line;
@@ -359,6 +368,7 @@ int main(int argc, char** argv) {
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
     if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
   }
+  attach_capture_stamp(win::monotonic_ns);
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
