@@ -1,6 +1,6 @@
 // The terminal loop. Each turn does one thing, in this priority: a pending
 // key, a received byte, or an idle step (the file being sent, then the
-// script).
+// script); a received byte goes ahead of a key that follows a key.
 #include "terminal/terminal.h"
 
 #include "console/keyboard.h"
@@ -18,6 +18,10 @@ uint8_t awaiting_echo = 0;
 int16_t last_file_char = FILE_CHAR_NONE;
 uint16_t sent_tick = 0;
 uint16_t script_tick = 0;
+// After a key, a received byte that waits has its turn before the next
+// key: a long paste would otherwise hold the screen (and, by XOFF, the
+// target) until its last key had gone out.
+static uint8_t key_went_last = 0;
 
 static constexpr uint8_t NEWLINE = 10;
 static constexpr uint16_t ECHO_LIMIT_TICKS = 30;
@@ -30,6 +34,7 @@ void terminal_load_defaults() {
   last_file_char = FILE_CHAR_NONE;
   sent_tick = 0;
   script_tick = 0;
+  key_went_last = 0;
 }
 
 void send_file_start(DosFile* file) {
@@ -167,12 +172,15 @@ static void idle_turn() {
 }
 
 void terminal_turn() {
-  if (key_pressed()) {
+  if (key_pressed() && !(key_went_last && serial_pump())) {
     key_turn();
+    key_went_last = 1;
   } else if (serial_pump()) {
     receive_turn();
+    key_went_last = 0;
   } else {
     idle_turn();
+    key_went_last = 0;
   }
 }
 

@@ -99,6 +99,21 @@ TEST_F(TerminalTest, XonFromTheTargetIsNeverShownNorCapturedXoffIs) {
   EXPECT_EQ(pctest::cell_char(0, 2), XOFF);  // drawn as a character
 }
 
+// A long paste does not hold the screen: what the target sends meanwhile is
+// shown between the pasted keys, not after the last of them.
+TEST_F(TerminalTest, APasteInterleavesWithReceivedData) {
+  pctest::type(std::string(300, 'p'));
+  target().send("hello");
+  static size_t sent_when_shown = 0;
+  loop([] {
+    if (sent_when_shown == 0 && pctest::row_text(0) == "hello") sent_when_shown = target().received().size() + 1;
+    return wire_has(300);
+  }, 400);
+  EXPECT_GT(sent_when_shown, 0u);
+  EXPECT_LT(sent_when_shown, 30u);  // shown after a few keys, far from all
+  EXPECT_EQ(wire(), std::string(300, 'p'));  // and every key goes out
+}
+
 TEST_F(TerminalTest, TypedKeysGoToTheTargetExtendedKeysAsTheirLowByte) {
   pctest::type("hi");
   pctest::key(0x4D00);  // right arrow: 0x114
