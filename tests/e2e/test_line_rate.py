@@ -1,24 +1,22 @@
-#!/usr/bin/env bash
-# The program against a board that takes the host's bytes at the line rate
-# (they wait in the pty meanwhile, as in an adapter's driver), at each of
-# the nine rates side by side: the boot, the FLASH load, an echo-paced send
-# and the second start that finds the utilities loaded. Small files at the
-# slow rates, a BOOT of about 1200 bytes from 9600 up; and a load with the
-# board answering every packet 50 ms late. At 9600 the wire trace
-# (TARVIK_TRACE) must show the BOOT stream going out at the line rate.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, subprocess, threading, time
-from host_e2e import *
+"""The program against a board that takes the host's bytes at the line rate
+(they wait in the pty meanwhile, as in an adapter's driver), at each of the
+nine rates side by side: the boot, the FLASH load, an echo-paced send and
+the second start that finds the utilities loaded. Small files at the slow
+rates, a BOOT of about 1200 bytes from 9600 up; and a load with the board
+answering every packet 50 ms late. At 9600 the wire trace (TARVIK_TRACE)
+must show the BOOT stream going out at the line rate."""
+import os
+import subprocess
+import threading
+import time
 
-need_binaries(board=True)
-work = work_dir()
+from host_e2e import BIN, BOARD, TARVIK, check, need_binaries, started, wait_until, work_dir
+
 MAKE_FILES = os.path.join(BIN, "board", "make_board_files")
 SENT = "paced text"
 
 
-def board_folder(name, monitor_bytes, flash_bytes):
+def board_folder(work, name, monitor_bytes, flash_bytes):
     folder = os.path.join(work, name)
     os.mkdir(folder)
     subprocess.run([MAKE_FILES, folder, str(monitor_bytes), str(flash_bytes)], check=True)
@@ -48,9 +46,6 @@ def session(folder, rate, script, pty, seconds, trace=None):
     return out.decode("latin-1")
 
 
-results = []
-
-
 def trace_problems(path, rate):
     """The BOOT stream in the trace: full lines of 16 bytes, each 16
     character times after the one before, from the wake-up's answer to the
@@ -73,8 +68,8 @@ def trace_problems(path, rate):
     return []
 
 
-def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=120):
-    folder = board_folder(name, monitor_bytes, flash_bytes)
+def one_rate(work, results, name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=120):
+    folder = board_folder(work, name, monitor_bytes, flash_bytes)
     path_file = os.path.join(folder, "path")
     board = started(subprocess.Popen([BOARD, "--line-rate", "--state", os.path.join(folder, "state"),
                                       "--path-file", path_file] + list(board_options),
@@ -109,20 +104,26 @@ def one_rate(name, rate, monitor_bytes, flash_bytes, board_options=(), seconds=1
     results.append((name, not problems, "; ".join(problems) + "\n--- first:\n" + first + "\n--- second:\n" + second))
 
 
-jobs = []
-for rate in (300, 600, 1200):
-    jobs.append(("%d baud, small files" % rate, rate, 20, 50))
-for rate in (2400, 4800):
-    jobs.append(("%d baud" % rate, rate, 200, 400))
-for rate in (9600, 19200, 38400, 57600):
-    jobs.append(("%d baud, a 1200-byte BOOT" % rate, rate, 1160, 6000))
-threads = [threading.Thread(target=one_rate, args=job) for job in jobs]
-threads.append(threading.Thread(target=one_rate, args=("57600 baud, every answer 50 ms late", 57600, 1160, 6000,
-                                                       ["--reply-delay", "50"])))
-for t in threads:
-    t.start()
-for t in threads:
-    t.join()
-for name, ok, detail in sorted(results):
-    check(ok, name + ("" if ok else ": " + detail))
-PY
+def main():
+    need_binaries(board=True)
+    work = work_dir()
+    results = []
+    jobs = []
+    for rate in (300, 600, 1200):
+        jobs.append(("%d baud, small files" % rate, rate, 20, 50))
+    for rate in (2400, 4800):
+        jobs.append(("%d baud" % rate, rate, 200, 400))
+    for rate in (9600, 19200, 38400, 57600):
+        jobs.append(("%d baud, a 1200-byte BOOT" % rate, rate, 1160, 6000))
+    jobs.append(("57600 baud, every answer 50 ms late", 57600, 1160, 6000, ["--reply-delay", "50"]))
+    threads = [threading.Thread(target=one_rate, args=(work, results) + job) for job in jobs]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for name, ok, detail in sorted(results):
+        check(ok, name + ("" if ok else ": " + detail))
+
+
+if __name__ == "__main__":
+    main()
