@@ -46,25 +46,56 @@ def session(folder, rate, script, pty, seconds, trace=None):
     return out.decode("latin-1")
 
 
+def trace_bursts(path):
+    """The trace's lines as (milliseconds, direction, byte count)."""
+    bursts = []
+    for line in open(path).read().splitlines():
+        for direction in (" -> ", " <- "):
+            at = line.find(direction)
+            if at > 0:
+                count = len(line[at + 3:at + 3 + 3 * 16].split())
+                bursts.append((float(line.split()[0]), direction.strip(), count))
+                break
+    return bursts
+
+
+# How much slower than the line rate the BOOT stream may go. On two cores
+# under a parallel build it took 1.03 to 1.07 times the line rate's time
+# (with and without the sanitizers); a program that paced it by a timer
+# tick or the receive time-out would take many times longer.
+SLOWEST = 2.0
+
+
 def trace_problems(path, rate):
-    """The BOOT stream in the trace: full lines of 16 bytes, each 16
-    character times after the one before, from the wake-up's answer to the
-    greeting's."""
-    lines = open(path).read().splitlines()
-    times = []
-    for line in lines:
-        fields = line.split()
-        if fields[2] == "<-" and fields[3] == "AA":
-            break
-        if fields[2] == "->" and len(fields) >= 3 + 16 + 1 and times is not None:
-            times.append(float(fields[0]))
-    if len(times) < 60:
-        return ["the trace holds %d lines of the BOOT stream" % len(times)]
-    burst_ms = 16 * 10 * 1000.0 / rate
-    steps = [b - a for a, b in zip(times, times[1:])]
-    wrong = [s for s in steps if not 0.7 * burst_ms < s < 1.5 * burst_ms]
-    if len(wrong) > len(steps) // 10:
-        return ["the trace's BOOT lines are not %.1f ms apart: %s" % (burst_ms, wrong[:10])]
+    """The BOOT stream in the trace, from the wake-up's answer to the
+    greeting's (which says that all of it arrived): never faster than the line rate (the UART holds
+    one byte and sends one), and at about the line rate. How the stream
+    falls into lines is left to the scheduler: a loaded machine may pause
+    the program for a few character times anywhere."""
+    bursts = trace_bursts(path)
+    answers = [i for i, (_, direction, _) in enumerate(bursts) if direction == "<-"]
+    greeting = next((i for i in answers[1:] if bursts[i][2] == 1), None)
+    if not answers or greeting is None:
+        return ["the trace has no wake-up answer and greeting"]
+    stream = [b for b in bursts[answers[0] + 1:greeting] if b[1] == "->"]
+    sent = sum(count for _, _, count in stream)
+    if sent < 1000:
+        return ["the trace holds %d bytes of the BOOT stream" % sent]
+    char_ms = 10 * 1000.0 / rate
+    ahead = [(a[0], b[0] - a[0], a[2]) for a, b in zip(stream, stream[1:])
+             if b[0] - a[0] < (a[2] - 2) * char_ms * 0.95]
+    if ahead:
+        return ["the BOOT stream went faster than the line rate (time, ms to the next, bytes): %s"
+                % ahead[:10]]
+    took = stream[-1][0] - stream[0][0]
+    line_ms = (sent - stream[-1][2]) * char_ms
+    if took < (sent - stream[-1][2] - 2) * char_ms * 0.99:
+        return ["the BOOT stream took %.0f ms, less than the line rate's %.0f ms" % (took, line_ms)]
+    if took > SLOWEST * line_ms:
+        return ["the BOOT stream took %.0f ms, %.1f times the line rate's %.0f ms"
+                % (took, took / line_ms, line_ms)]
+    print("the BOOT stream: %d bytes in %.0f ms, %.2f times the line rate's time"
+          % (sent, took, took / line_ms))
     return []
 
 
