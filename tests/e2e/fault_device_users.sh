@@ -11,7 +11,7 @@
 set -euo pipefail
 export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
 exec python3 - <<'PY'
-import os, pty, signal, subprocess, time
+import errno, os, pty, signal, subprocess, time
 import host_e2e
 from host_e2e import *
 
@@ -98,13 +98,22 @@ os.close(victim)
 device = Device(os.path.join(work, "ttyACM0"))
 holder, _, _ = run(["BR(57600)"], {"TARVIK_COM1": device.link}, "holder")
 check(wait_until(lambda: b"\x00" in device.seen()), "the first program has the device")
-other_end = os.open(device.link, os.O_RDWR | os.O_NOCTTY)  # another program (this test) opens it too
+# Another program (this test) opens it too; only root may, while the
+# program holds it for itself.
+try:
+    other_end = os.open(device.link, os.O_RDWR | os.O_NOCTTY)
+except OSError as e:
+    if e.errno != errno.EBUSY:
+        raise
+    other_end = None
+    print("note: only root can open the device beside the program that holds it")
 second, err, out = run(["BR(57600)"], {"TARVIK_COM1": device.link}, "second")
 check(wait_until(lambda: "busy" in err(), 5), "the second program is refused: " + err().strip())
 check("in use by pid %d (tarvik)" % holder.pid in err(), "naming the program that holds the lock")
 stop(second, "second")
 stop(holder, "holder")
-os.close(other_end)
+if other_end is not None:
+    os.close(other_end)
 device.close()
 
 # ---- Closed standard descriptors ------------------------------------------------

@@ -53,13 +53,14 @@ for name, reason in [("fifo", "not a regular file"), ("zero", "not a regular fil
 # ---- A capture that fills the disk ----------------------------------------------------
 full = os.path.join(work, "full")
 os.mkdir(full)
-mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full],
-                         stderr=subprocess.DEVNULL).returncode == 0
+mount = system_program("mount")
+mounted = mount is not None and subprocess.run([mount, "-t", "tmpfs", "-o", "size=64k", "tmpfs", full],
+                                               stderr=subprocess.DEVNULL).returncode == 0
 if mounted:
-    atexit.register(subprocess.run, ["umount", "-l", full])
+    atexit.register(subprocess.run, [system_program("umount") or "umount", "-l", full])
     limit = ""
 else:
-    print("note: mounting a tmpfs was refused; a file-size limit of 64 KiB stands in for the full disk")
+    print("note: mounting a tmpfs was refused (or there is no mount); a file-size limit of 64 KiB stands in for the full disk")
     limit = "ulimit -f 64\n"
 device = Device(os.path.join(work, "ttyUSB0"))
 with open(os.path.join(work, "cap.scr"), "w") as f:

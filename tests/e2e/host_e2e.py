@@ -136,12 +136,10 @@ class Device:
             return bytes(self.received)
 
     def settings(self):
-        """The slave's termios as another opener sees it."""
-        fd = os.open(self.link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        try:
-            return termios.tcgetattr(fd)
-        finally:
-            os.close(fd)
+        """The slave's termios as another opener sees it, read through the
+        master: the program holds the slave for itself, and only root may
+        open it a second time."""
+        return termios.tcgetattr(self.master)
 
 
 def start(args, env_extra, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd=None):
@@ -228,6 +226,17 @@ def cpu_ticks(pid):
     """User and system time of a process, in clock ticks."""
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def system_program(name):
+    """A program of the system's, also where a normal user's PATH does not
+    look (ser2net and mount live in /usr/sbin or /sbin); None without it."""
+    found = shutil.which(name)
+    for folder in ("/usr/sbin", "/sbin"):
+        path = os.path.join(folder, name)
+        if found is None and os.access(path, os.X_OK):
+            found = path
+    return found
 
 
 def need_binaries(board=False):

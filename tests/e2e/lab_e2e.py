@@ -3,14 +3,13 @@
 # direction or slip garbage Telnet commands into what the server sends.
 import os
 import select
-import shutil
 import socket
 import subprocess
 import termios
 import threading
 import time
 
-from host_e2e import BOARD, check, fail, started, wait_until
+from host_e2e import BOARD, check, fail, started, system_program, wait_until
 
 
 def free_port():
@@ -79,7 +78,8 @@ class Ser2net:
     port and one raw TCP port, both on 127.0.0.1, exporting the device."""
 
     def __init__(self, work, device, name="ser2net"):
-        if shutil.which("ser2net") is None:
+        self.program = system_program("ser2net")
+        if self.program is None:
             fail("ser2net is not installed (scripts/deps.sh installs it)")
         self.telnet_port = free_port()
         self.raw_port = free_port()
@@ -102,7 +102,7 @@ class Ser2net:
 
     def start(self):
         self.process = started(subprocess.Popen(
-            ["ser2net", "-n", "-u", "-c", self.config, "-P", self.pid_file],
+            [self.program, "-n", "-u", "-c", self.config, "-P", self.pid_file],
             stdout=open(self.log, "ab"), stderr=subprocess.STDOUT))
         check(wait_until(lambda: listening(self.telnet_port) and listening(self.raw_port), 10),
               "ser2net listens on 127.0.0.1:%d and :%d" % (self.telnet_port, self.raw_port))
