@@ -1,11 +1,13 @@
 # Helpers of the host end-to-end tests: a serial device on a pseudo-terminal
 # that the test controls byte by byte, the real binary started with a given
-# environment, and a tmux server of the test's own.
+# environment, and a tmux server of the test's own. Whatever a test starts
+# through them ends with it, however the test ends.
 import atexit
 import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -19,13 +21,14 @@ TARVIK = os.path.join(BIN, "tarvik")
 BOARD = os.path.join(BIN, "tarvik-board")
 
 # Whatever a test starts through started() is ended with it, also when a
-# check fails, so that no program is left waiting for a pty that another
-# test gets next.
+# check fails or the test is interrupted (Ctrl-C, SIGTERM, SIGHUP), so that
+# no program is left waiting for a pty that another test gets next.
 _started = []
 
 
 def started(process):
     _started.append(process)
+    _reaper_note("pid %d %s" % (process.pid, _start_time(process.pid)))
     return process
 
 
@@ -37,6 +40,68 @@ def _end_started():
 
 
 atexit.register(_end_started)
+
+
+def _interrupted(number, frame):
+    sys.exit(128 + number)  # atexit and every finally still run
+
+
+for _number in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_number, _interrupted)
+
+
+# A test killed outright (a CTest time-out, kill -9) runs no atexit. A
+# watcher outside the test's process tree, so that killing the tree leaves
+# it, ends what the test noted (its programs, its tmux servers) once the
+# test is gone, and then itself; after a test that ended them itself it
+# finds nothing left.
+_reaper_file = None
+
+
+def _start_time(pid):
+    try:
+        return open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[19]
+    except (OSError, IndexError):
+        return ""
+
+
+def _reaper_note(line):
+    global _reaper_file
+    if _reaper_file is None:
+        fd, _reaper_file = tempfile.mkstemp(prefix="tarvik-e2e-reap-")
+        os.close(fd)
+        subprocess.run([sys.executable, os.path.abspath(__file__), "--reap", str(os.getpid()),
+                        _start_time(os.getpid()), _reaper_file],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(_reaper_file, "a") as f:
+        f.write(line + "\n")
+
+
+def _remove_quietly(path):
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
+
+
+def _reap(test_pid, test_start, notes):
+    if os.fork() != 0:
+        os._exit(0)  # the test's run() returns; the watcher lives on alone
+    os.setsid()
+    while _start_time(test_pid) == test_start:
+        time.sleep(0.5)
+    try:
+        lines = open(notes).read().split("\n")
+    except OSError:
+        return
+    for line in lines:
+        fields = line.split()
+        if len(fields) == 3 and fields[0] == "pid" and _start_time(int(fields[1])) == fields[2]:
+            os.kill(int(fields[1]), signal.SIGKILL)
+        elif len(fields) == 2 and fields[0] == "tmux":
+            subprocess.run(["tmux", "-L", fields[1], "kill-server"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _remove_quietly(notes)
 
 
 def skip(why):
@@ -147,8 +212,8 @@ def start(args, env_extra, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, 
     for name in ["TARVIK", "TARVIK_COM1", "TARVIK_COM2", "TARVIK_COM3", "TARVIK_COM4"]:
         env.pop(name, None)
     env.update(env_extra)
-    return subprocess.Popen([TARVIK] + list(args), stdin=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, env=env, cwd=cwd)
+    return started(subprocess.Popen([TARVIK] + list(args), stdin=stdin, stdout=stdout,
+                                    stderr=subprocess.PIPE, env=env, cwd=cwd))
 
 
 def ended(process, seconds=5.0):
@@ -182,8 +247,11 @@ class Tmux:
     def start(self, command):
         # A server of its own for every start: one being stopped is never
         # asked to start again.
+        if not self.started:
+            atexit.register(self.stop)  # also for a test that has no finally
         self.started += 1
         self.socket = "tarvik-e2e-%s-%d-%d" % (self.name, os.getpid(), self.started)
+        _reaper_note("tmux " + self.socket)
         self.tmux("new-session", "-d", "-s", "t", "-x", str(self.columns), "-y", str(self.rows),
                   command)
         self.tmux("set-option", "-g", "window-size", "manual")
@@ -213,13 +281,50 @@ class Tmux:
         return wait_until(lambda: text in self.text(), seconds)
 
     def stop(self):
+        """Ends the server and waits until the programs in its panes have
+        ended too, so that the next start finds their devices free."""
         if self.socket is None:
             return
         path = self.tmux("display-message", "-p", "#{socket_path}", check_rc=False).strip()
+        panes = [int(pid) for pid in self.tmux("list-panes", "-a", "-F", "#{pane_pid}",
+                                                check_rc=False).split()]
+        in_panes = _with_descendants(panes)
         self.tmux("kill-server", check_rc=False)
+        if not wait_until(lambda: not any(_alive(pid, start) for pid, start in in_panes), 5):
+            for pid, start in in_panes:
+                if _alive(pid, start):
+                    os.kill(pid, signal.SIGKILL)
         if path and os.path.exists(path):
             os.unlink(path)  # tmux leaves its socket behind
         self.socket = None
+
+
+def _with_descendants(pids):
+    """The processes and all their descendants, as (pid, start time)."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                fields = open("/proc/%s/stat" % name).read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            children.setdefault(int(fields[1]), []).append(int(name))
+    found = []
+    todo = list(pids)
+    while todo:
+        pid = todo.pop()
+        found.append((pid, _start_time(pid)))
+        todo += children.get(pid, [])
+    return found
+
+
+def _alive(pid, start):
+    """Running, and still the same process (not a zombie, not a new one)."""
+    try:
+        fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    except OSError:
+        return False
+    return fields[0] != "Z" and fields[19] == start
 
 
 def cpu_ticks(pid):
@@ -246,3 +351,7 @@ def need_binaries(board=False):
         skip("tarvik-board is not built yet")
     if shutil.which("tmux") is None:
         fail("tmux is not installed (scripts/deps.sh installs it)")
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["--reap"]:
+    _reap(int(sys.argv[2]), sys.argv[3], sys.argv[4])
