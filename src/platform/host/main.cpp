@@ -425,7 +425,11 @@ int main(int argc, char** argv) {
   }
   attach_capture_stamp(host::monotonic_ns);
 
-  if (isatty(1)) {
+  // The full screen only where keys can be read: with standard input not a
+  // terminal (</dev/null, closed) there would be no F1 and no Ctrl-C, and
+  // the terminal, set raw, would trap its user. Plain output then, and
+  // SIGINT (Ctrl-C in the terminal) ends the program.
+  if (isatty(1) && isatty(0)) {
     curses = new host::CursesDisplay();
     if (curses->start()) {
       curses->set_status_source(status_text);
