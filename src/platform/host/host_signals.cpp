@@ -87,6 +87,16 @@ void on_crash(int number) {
   raise(number);
 }
 
+// SIGABRT sent by another process (kill -ABRT) asks the program to end, as
+// SIGTERM does; raised by the program itself (abort) it is a crash.
+void on_abort(int number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_pid != getpid() && info->si_code <= 0) {
+    on_end(number);
+    return;
+  }
+  on_crash(number);
+}
+
 void handle(int number, void (*handler)(int), int flags) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -112,8 +122,18 @@ void signals_install() {
   // A file-size limit then makes a write come up short, as a full disk
   // does, instead of ending the program with the capture half written.
   handle(SIGXFSZ, SIG_IGN, 0);
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  // The other signals whose default is to end the process end it as
+  // SIGTERM does: XOFF to the board and the capture file written whole.
+  for (int number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPWR, SIGXCPU})
+    handle(number, on_end, SA_RESTART);
+  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
     handle(number, on_crash, SA_RESETHAND | SA_NODEFER);
+  struct sigaction abort_action;
+  std::memset(&abort_action, 0, sizeof abort_action);
+  abort_action.sa_sigaction = on_abort;
+  sigemptyset(&abort_action.sa_mask);
+  abort_action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigaction(SIGABRT, &abort_action, nullptr);
 }
 
 void signals_break_ends_program() { handle(SIGINT, on_end, SA_RESTART); }

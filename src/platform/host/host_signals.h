@@ -1,5 +1,7 @@
 // Host signals and the wake-up of an idle machine. SIGINT is this machine's
-// Ctrl-Break, SIGTERM and SIGHUP end the program cleanly, SIGWINCH asks for
+// Ctrl-Break, SIGTERM and SIGHUP end the program cleanly (as do SIGQUIT,
+// SIGUSR1, SIGALRM, a SIGABRT sent from outside and the other signals that
+// would end it), SIGWINCH asks for
 // a redraw, SIGTSTP stops with the terminal put back, SIGCONT takes the
 // terminal again however the process was stopped; each also wakes the
 // clock's wait. A crash signal puts the host terminal and the serial

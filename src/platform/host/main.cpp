@@ -40,6 +40,9 @@
 
 namespace {
 
+// Standard output could not be written whole.
+constexpr int EXIT_OUTPUT = 1;
+
 host::MonotonicClock host_clock;
 pc::run::Cadence cadence(&host_clock);
 host::CursesDisplay* curses = nullptr;
@@ -268,6 +271,11 @@ class ProgramHost : public host::PosixHost {
       host::say(std::string("capture file ") + path + " is incomplete: " + std::to_string(lost) +
                 " bytes could not be written");
     if (host::LineTrace::loss().lines > 0) host::say(trace_loss_text());
+    // Plain output cut short (a full disk) is not a session that went well.
+    if (plain_log && plain_log->write_error() != 0) {
+      host::say(std::string("standard output is incomplete: ") + std::strerror(plain_log->write_error()));
+      if (status == 0) status = EXIT_OUTPUT;
+    }
     std::fflush(stderr);
     PosixHost::exit(status);
   }

@@ -1,5 +1,7 @@
 #include "platform/host/plain_log.h"
 
+#include <cerrno>
+
 #include "platform/host/cp437.h"
 
 namespace host {
@@ -24,6 +26,10 @@ void PlainLog::emit(const std::string& text) {
   last_was_empty_ = text.empty();
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fputc('\n', out_);
+}
+
+void PlainLog::flush() {
+  if ((std::fflush(out_) != 0 || std::ferror(out_)) && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 void PlainLog::log_row(Row& row, const std::string& text) {
@@ -85,7 +91,7 @@ void PlainLog::present(const pc::ScreenView& screen) {
   if (finished_ || screen.version == version_) return;
   version_ = screen.version;
   take(screen);
-  std::fflush(out_);
+  flush();
 }
 
 void PlainLog::rows_leaving(const pc::ScreenView& screen, int count) {
@@ -107,7 +113,7 @@ void PlainLog::finish(const pc::ScreenView& screen) {
   int last = static_cast<int>(rows_.size()) - 1;
   while (last >= 0 && rows_[static_cast<size_t>(last)].text.empty()) --last;
   for (int row = 0; row <= last; ++row) log_row(rows_[static_cast<size_t>(row)], rows_[static_cast<size_t>(row)].text);
-  std::fflush(out_);
+  flush();
 }
 
 void PlainLog::restore() {
@@ -116,7 +122,7 @@ void PlainLog::restore() {
     finish(final_screen_());
   } else {
     finished_ = true;
-    std::fflush(out_);
+    flush();
   }
 }
 

@@ -32,6 +32,9 @@ class PlainLog : public pc::DisplayBackend {
 
   // Takes the screen and writes every row not yet written as it stands.
   void finish(const pc::ScreenView& screen);
+  // The error of the first write that failed (a full disk), or 0: the
+  // output is not whole.
+  int write_error() const { return write_error_; }
 
  private:
   struct Row {
@@ -41,6 +44,8 @@ class PlainLog : public pc::DisplayBackend {
   };
   std::string row_text(const pc::ScreenView& screen, int row) const;
   void emit(const std::string& text);
+  void flush();
+  int write_error_ = 0;
   void log_row(Row& row, const std::string& text);
   void take(const pc::ScreenView& screen);
 
