@@ -13,21 +13,23 @@ constexpr size_t FILE_BUFFER_SIZE = 4096;
 }  // namespace
 
 // A stream reads or writes, never both: the program opens its files for one
-// of the two ("r", "w", "rb", "wb"; "a" appends).
+// of the two ("r", "w", "rb", "wb"; "a" appends). Every member starts at
+// zero and dos_open sets them all: the pool (a hundred kilobytes) then
+// stays in pages the process never touches until it opens a file.
 struct DosFile {
-  int handle = -1;
-  bool in_use = false;
-  bool text = false;
-  bool writing = false;
-  bool stamped = false;     // each line begins with the machine's line stamp
-  bool line_start = true;   // the next byte written begins a line
-  bool ended = false;    // a Ctrl-Z was read: the file ends there
-  bool failed = false;   // a write to the host failed: the stream takes no more
-  uint32_t lost = 0;     // bytes taken for the file that never reached it
-  char path[pc::model::DOS_PATH_SIZE] = "";  // the host path, for a report of losses
-  int pushed_back = -1;  // one character from dos_ungetc
-  int peeked = -1;       // the character after a CR, read to look for LF
-  size_t start = 0, count = 0;  // the unread bytes of buffer, or the unwritten ones
+  int handle;
+  bool in_use;
+  bool text;
+  bool writing;
+  bool stamped;     // each line begins with the machine's line stamp
+  bool line_start;  // the next byte written begins a line
+  bool ended;    // a Ctrl-Z was read: the file ends there
+  bool failed;   // a write to the host failed: the stream takes no more
+  uint32_t lost;  // bytes taken for the file that never reached it
+  char path[pc::model::DOS_PATH_SIZE];  // the host path, for a report of losses
+  int pushed_back;  // one character from dos_ungetc (-1: none)
+  int peeked;       // the character after a CR, read to look for LF (-1: none)
+  size_t start, count;  // the unread bytes of buffer, or the unwritten ones
   uint8_t buffer[FILE_BUFFER_SIZE];
 };
 
