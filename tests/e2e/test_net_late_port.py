@@ -45,11 +45,11 @@ program.send_signal(signal.SIGTERM)
 check(ended(program, 2) and program.returncode == 0, "SIGTERM ends the wait with status 0")
 
 for key in ("F1", "C-c"):
-    tmux = Tmux("late-" + key, 100, 30)
+    tmux = Tmux("late-" + key, 80, 24)
     show_on_failure = tmux.text
     try:
-        tmux.start("TARVIK_COM1=%s %s; echo END-OF-RUN; sleep 60" % (address, TARVIK))
-        check(tmux.shows("waiting for the first connection: connection refused", 8),
+        tmux.start("TARVIK_COM1=%s %s; echo END-OF-RUN; sleep 60" % (address, TARVIK))  # at 80 columns the whole state fits
+        check(tmux.shows("COM1 waiting to connect: connection refused - trying again every second", 8),
               "the status line says the boot waits for the first connection")
         tmux.keys(key, pause=0)
         check(tmux.shows("END-OF-RUN", 2), key + " ends the program while it waits")

@@ -304,7 +304,7 @@ std::string NetSerial::state_text() const {
       text += " (held by the server: " + std::to_string(session_.held_count()) + " bytes kept)";
     return text;
   }
-  std::string waiting = waiting_for_first_ ? "waiting for the first connection: " : "";
+  std::string waiting = waiting_for_first_ ? "waiting to connect: " : "";
   if (state_ == CONNECTING && !ever_connected_ && reason_.empty()) return waiting + "connecting";
   return waiting + (reason_.empty() ? std::string("connection lost") : reason_) + " - trying again every second";
 }
