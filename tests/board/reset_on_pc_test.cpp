@@ -69,14 +69,15 @@ TEST(ResetOnTheLine, EdgesComeAtTheirTimesAndTheWakeByteAfterTheLastHold) {
   plan.hook = &hook;
   pc::machine_set_reset(1, &plan);
   start_line_as_startup_does();
-  uint64_t raised = pctest::now_ns();
+  // The program raised both lines; the hook came then, before any step,
+  // and the program went on only once the reset was over.
+  uint64_t raised = hook.at_ns;
+  EXPECT_EQ(hook.events_before, 1u);
+  EXPECT_EQ(pctest::now_ns(), raised + 170 * MS);
   pctest::RunResult r = pctest::run([] { serial_put(0x00); }, nullptr, 100);
   ASSERT_FALSE(r.stopped);
   pctest::advance_ns(5 * MS);
 
-  // The program raised both lines; the hook came then, before any step.
-  EXPECT_EQ(hook.at_ns, raised);
-  EXPECT_EQ(hook.events_before, 1u);
   const std::vector<Recorder::Event>& e = far_end.events;
   ASSERT_EQ(e.size(), 6u);
   struct Expected {
@@ -195,8 +196,10 @@ TEST_F(BoardReset, ABoardLeftInItsUtilitiesIsBootedFreshByTheResetAlone) {
   // reset does not reach its bootstrap loader.
   EXPECT_NE(start(board, nullptr), 0);
 
-  // A DTR pulse, as a board wired to DTR takes it, then time to come up.
-  pc::ResetPlan pulse = plan_of({{false, true, 50}, {true, true, 100}});
+  // A DTR pulse, as a board wired to DTR takes it, then time to come up:
+  // longer, all told, than the time-out of the answer to the wake-up byte,
+  // which counts from after the reset.
+  pc::ResetPlan pulse = plan_of({{false, true, 400}, {true, true, 600}});
   EXPECT_EQ(start(board, &pulse), 0);
   EXPECT_EQ(board.stage(), board::SimBoard::Stage::utilities);
   // Its memory survived the reset: the utilities were only checked.

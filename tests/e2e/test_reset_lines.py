@@ -57,7 +57,8 @@ try:
     check(GREETING not in out,
           "without a reset the next start finds the board in its utilities, not booting:\n" + out)
 
-    status, out, err = session(bridge.address(), {"TARVIK_RESET": "-dtr,60,dtr,100"})
+    # Longer, all told, than the time-out of the answer to the wake-up byte.
+    status, out, err = session(bridge.address(), {"TARVIK_RESET": "-dtr,300,dtr,400"})
     check(status == 0 and GREETING in out and "Loading" not in out and "++++" not in out,
           "TARVIK_RESET boots it fresh, its memory kept:\n" + out + err)
     events = bridge.connection_events(2)
@@ -69,8 +70,8 @@ try:
     check(raised, "and DTR set on again after it: %s" % controls)
     # The program holds each level for its time from when it set it; on the
     # loopback the server sees them within a few milliseconds of that.
-    check(raised[0] - dropped[0] >= 0.045, "DTR stayed off for 60 ms (%.3f s)" % (raised[0] - dropped[0]))
-    check(wake[0] - raised[0] >= 0.075, "the wake-up byte came 100 ms after (%.3f s)" % (wake[0] - raised[0]))
+    check(raised[0] - dropped[0] >= 0.28, "DTR stayed off for 300 ms (%.3f s)" % (raised[0] - dropped[0]))
+    check(wake[0] - raised[0] >= 0.37, "the wake-up byte came 400 ms after (%.3f s)" % (wake[0] - raised[0]))
 finally:
     bridge.stop()
     wired.terminate()

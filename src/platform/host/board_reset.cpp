@@ -83,7 +83,7 @@ bool parse_reset_sequence(const std::string& text, pc::ResetPlan* plan, std::str
 }
 
 BoardReset* BoardReset::from_environment(int com, const std::string& device, EnvLookup env,
-                                         LinesProblem lines_problem, Say say) {
+                                         LinesProblem lines_problem, Say say, Busy busy) {
   std::string sequence_name, command_name;
   const char* sequence = port_setting(env, "TARVIK_RESET", com, &sequence_name);
   const char* command = port_setting(env, "TARVIK_RESET_CMD", com, &command_name);
@@ -97,6 +97,7 @@ BoardReset* BoardReset::from_environment(int com, const std::string& device, Env
   reset->sequence_name_ = sequence_name;
   reset->lines_problem_ = lines_problem;
   reset->say_ = say;
+  reset->busy_ = busy;
   std::string prefix = "COM" + std::to_string(com) + " ";
   if (has_sequence) {
     std::string problem;
@@ -120,7 +121,9 @@ BoardReset* BoardReset::from_environment(int com, const std::string& device, Env
 void BoardReset::reset_begins() {
   std::string prefix = "COM" + std::to_string(com_) + " ";
   if (!command_.empty()) {
+    if (busy_) busy_(com_, prefix + "resetting the board: TARVIK_RESET_CMD (up to " + std::to_string(timeout_s_) + " s)");
     CommandOutcome outcome = run_reset_command(command_, timeout_s_, com_, device_);
+    if (busy_) busy_(com_, "");
     if (!outcome.ok) say_(com_, prefix + "reset command: " + outcome.problem);
   }
   if (plan_.count == 0) return;

@@ -47,11 +47,14 @@ class BoardReset : public pc::ResetHook {
   typedef std::function<std::string()> LinesProblem;
   // Says a problem of the reset on the status line or standard error.
   typedef void (*Say)(int com, const std::string& text);
+  // Shows what the reset is doing while the boot waits for it ("" when
+  // done), for a screen that is not drawn meanwhile; may be null.
+  typedef void (*Busy)(int com, const std::string& text);
 
   // The reset the environment sets for COMn behind device; null when none is
   // set. A setting that cannot be used is said at once and not played.
   static BoardReset* from_environment(int com, const std::string& device, EnvLookup env,
-                                      LinesProblem lines_problem, Say say);
+                                      LinesProblem lines_problem, Say say, Busy busy = nullptr);
 
   const pc::ResetPlan* plan() const { return &plan_; }
   void reset_begins() override;
@@ -67,6 +70,7 @@ class BoardReset : public pc::ResetHook {
   unsigned timeout_s_ = RESET_COMMAND_TIMEOUT_S;
   LinesProblem lines_problem_;
   Say say_ = nullptr;
+  Busy busy_ = nullptr;
 };
 
 }  // namespace host

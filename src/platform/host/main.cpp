@@ -52,6 +52,9 @@ host::TtySerial* devices[4] = {};
 host::NetSerial* net_lines[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
+// What the reset command is doing, on the status line while the boot
+// waits for it (nothing else is drawn meanwhile).
+std::string reset_busy;
 termios stdin_found;
 bool stdin_raw = false;
 
@@ -114,6 +117,7 @@ std::string status_text(int width) {
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (host::LineTrace::loss().lines > 0) parts.notes.push_back(trace_loss_text());
+  if (!reset_busy.empty()) parts.notes.insert(parts.notes.begin(), reset_busy);
   if (board_by_default) parts.hints.push_back("a real board: TARVIK_COM1=/dev/ttyUSB0");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -183,9 +187,15 @@ void say_note(int com, const std::string& text) {
   }
 }
 
+void show_reset_busy(int, const std::string& text) {
+  reset_busy = text;
+  if (curses) curses->present(pc::machine_screen());
+}
+
 // The reset the environment sets for the port, played by its UART.
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note))
+  if (host::BoardReset* reset =
+          host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy))
     pc::machine_set_reset(com, reset->plan());
 }
 

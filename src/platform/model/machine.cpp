@@ -146,6 +146,8 @@ void update_irq_lines() {
 
 uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
 
+bool stop_pending() { return exit_requested != 0 || break_requested != 0; }
+
 void service_devices() {
   the_machine.clock_seen_ns = now_ns();
   for (Uart& uart : the_machine.uarts) uart.service();

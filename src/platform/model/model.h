@@ -38,8 +38,6 @@ class Uart {
   SerialBackend* line() const { return line_; }
   // Played once, when the program first raises DTR or RTS.
   void set_reset(const ResetPlan* plan) { reset_plan_ = plan; }
-  // The reset is playing: the transmitter waits for its end.
-  bool resetting() const { return reset_playing_; }
   uint16_t base() const { return base_; }
   int irq() const { return (base_ == 0x3F8 || base_ == 0x3E8) ? 4 : 3; }
 
@@ -287,6 +285,8 @@ void update_irq_lines();
 // keyboard, a key or a byte queued by a test): the next platform call
 // services them.
 void devices_changed();
+// A break or an exit has been requested and not yet delivered.
+bool stop_pending();
 uint32_t tick_count_now();
 uint32_t tick_count_seen();
 // Monotonic time at which the tick count has grown by elapsed ticks from the

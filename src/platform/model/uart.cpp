@@ -25,10 +25,12 @@
 // typed key, goes to the line at once. At 9600 baud and below a
 // millisecond is at most a character, and the rule is the 8250's own.
 //
-// A reset plan (backends.h) plays when the program first raises DTR or RTS:
-// until its last step has held its time, THRE stays clear, so the first
-// byte of the boot waits for it, and what the board says meanwhile (the
-// noise of a board being reset) is not the program's and is dropped.
+// A reset plan (backends.h) plays when the program first raises DTR or RTS,
+// within that write to the modem control register: the program goes on
+// only once the last step has held its time, so the whole reset, its time
+// included, lies before the boot's first step (the time-out of the answer
+// to the wake-up byte counts from after it). What the board says meanwhile
+// (the noise of a board being reset) is not the program's and is dropped.
 //
 // A line that sends nothing for half a second (and four character times)
 // while it holds the program's bytes has stopped at the far end (a board
@@ -70,10 +72,6 @@ uint64_t Uart::char_ns() const { return character_ns(speed_ != 0 ? speed_ : UNSE
 // change only when that has moved on or a byte was written.
 bool Uart::holding_free() {
   if (line_ == nullptr || tx_known_free_) return true;
-  if (reset_playing_) {
-    play_reset();
-    if (reset_playing_) return false;
-  }
   uint64_t now = machine().clock_seen_ns;
   if (now == tx_asked_ns_) return false;
   tx_asked_ns_ = now;
@@ -123,10 +121,6 @@ bool Uart::host_takes_byte(uint64_t now) {
 
 uint64_t Uart::transmitter_event_ns() {
   if (line_ == nullptr || tx_known_free_) return NEVER;
-  if (reset_playing_) {
-    play_reset();
-    if (reset_playing_) return reset_next_ns_;
-  }
   // A moment that has come already is settled now, so that no wait is
   // set for it: 0 when the transmitter has freed (the program may be
   // spinning on it and must look again first).
@@ -220,16 +214,28 @@ void Uart::queue_byte(uint8_t byte) {
   push_output();
 }
 
+// The process waits for each step on the clock alone: nothing else the
+// machine does can happen before the reset is over. An exit or a break
+// requested meanwhile cuts it short.
 void Uart::start_reset() {
   reset_started_ = true;
   if (reset_plan_->hook != nullptr) reset_plan_->hook->reset_begins();
   reset_playing_ = true;
   reset_step_ = 0;
-  tx_known_free_ = false;
-  run_open_ = false;
-  tx_asked_ns_ = NEVER;
   reset_next_ns_ = now_ns();
-  play_reset();
+  for (;;) {
+    play_reset();
+    if (!reset_playing_) break;
+    discard_input();
+    if (stop_pending() || machine().clock == nullptr) {
+      reset_step_ = reset_plan_->count;  // the lines go back to the program's
+      reset_next_ns_ = 0;
+      continue;
+    }
+    machine().clock->wait(nullptr, 0, nullptr, 0, reset_next_ns_);
+  }
+  // The time the reset took has passed for the program as well.
+  machine().clock_seen_ns = now_ns();
 }
 
 // Plays the steps that are due. Each step holds from the moment it was set,
@@ -241,8 +247,6 @@ void Uart::play_reset() {
       discard_input();
       reset_playing_ = false;
       line_->set_modem((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
-      tx_asked_ns_ = NEVER;
-      ++machine().events;
       return;
     }
     const ResetStep& step = reset_plan_->steps[reset_step_++];
@@ -259,13 +263,6 @@ void Uart::discard_input() {
 
 bool Uart::service() {
   if (line_ == nullptr) return false;
-  if (reset_playing_) {
-    play_reset();
-    if (reset_playing_) {
-      discard_input();
-      return false;
-    }
-  }
   bool moved = false;
   if (!tx_queue_.empty()) {
     size_t before = tx_queue_.size();
@@ -382,7 +379,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
       mcr_ = uint8_t(value & 0x1F);
       update_irq_lines();
       bool lines_changed = ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) != 0;
-      if ((lines_changed || !modem_reported_) && line_ != nullptr && !reset_playing_) {
+      if ((lines_changed || !modem_reported_) && line_ != nullptr) {
         modem_reported_ = true;
         line_->set_modem((mcr_ & MCR_DTR) != 0, (mcr_ & MCR_RTS) != 0);
       }
