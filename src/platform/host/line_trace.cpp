@@ -1,6 +1,8 @@
 #include "platform/host/line_trace.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/host/monotonic_clock.h"
 
@@ -86,6 +88,23 @@ void LineTrace::finish_burst() {
     std::clearerr(out_);
   }
   burst_count_ = 0;
+}
+
+// "      12.406 COM1 -> 30 ...": blanks, digits, a point, three digits, a
+// blank, COM and a digit, a blank and an arrow.
+bool looks_like_trace(const char* text, size_t length) {
+  size_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  size_t digits = i;
+  while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == digits || i >= length || text[i++] != '.') return false;
+  for (int k = 0; k < 3; ++k)
+    if (i >= length || !std::isdigit(static_cast<unsigned char>(text[i++]))) return false;
+  const char* rest = text + i;
+  size_t left = length - i;
+  if (left < 9 || std::memcmp(rest, " COM", 4) != 0 || !std::isdigit(static_cast<unsigned char>(rest[4])))
+    return false;
+  return std::memcmp(rest + 5, " -> ", 4) == 0 || std::memcmp(rest + 5, " <- ", 4) == 0;
 }
 
 }  // namespace host

@@ -67,6 +67,10 @@ class LineTrace : public pc::SerialBackend {
   static Loss loss_;
 };
 
+// Whether text begins with a line as LineTrace writes it: an existing file
+// is written over by a new trace only when it is one.
+bool looks_like_trace(const char* text, size_t length);
+
 }  // namespace host
 
 #endif

@@ -1,31 +1,15 @@
 #include "platform/host/trace_file.h"
 
+#include "platform/host/line_trace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 namespace host {
-
-// "      12.406 COM1 -> 30 ...": blanks, digits, a point, three digits, a
-// blank, COM and a digit, a blank and an arrow.
-bool looks_like_trace(const char* text, size_t length) {
-  size_t i = 0;
-  while (i < length && text[i] == ' ') ++i;
-  size_t digits = i;
-  while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  if (i == digits || i >= length || text[i++] != '.') return false;
-  for (int k = 0; k < 3; ++k)
-    if (i >= length || !std::isdigit(static_cast<unsigned char>(text[i++]))) return false;
-  const char* rest = text + i;
-  size_t left = length - i;
-  if (left < 9 || std::memcmp(rest, " COM", 4) != 0 || !std::isdigit(static_cast<unsigned char>(rest[4])))
-    return false;
-  return std::memcmp(rest + 5, " -> ", 4) == 0 || std::memcmp(rest + 5, " <- ", 4) == 0;
-}
 
 std::FILE* open_trace_file(const std::string& path, std::string* reason) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);

@@ -14,9 +14,6 @@ namespace host {
 // The trace file emptied for a new trace, or null with the reason.
 std::FILE* open_trace_file(const std::string& path, std::string* reason);
 
-// Whether text begins with a line as LineTrace writes it.
-bool looks_like_trace(const char* text, size_t length);
-
 }  // namespace host
 
 #endif

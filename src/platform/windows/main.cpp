@@ -110,6 +110,9 @@ std::string status_text(int width) {
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (!trace_problem.empty()) parts.notes.push_back(trace_problem);
+  if (host::LineTrace::loss().lines > 0)
+    parts.notes.push_back(std::string("trace file ") + std::getenv("TARVIK_TRACE") + " is incomplete: " +
+                          std::to_string(host::LineTrace::loss().lines) + " lines could not be written");
   if (board_by_default) parts.hints.push_back("a real board: set TARVIK_COM1=COM3");
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
@@ -215,6 +218,9 @@ class ProgramHost : public win::WindowsHost {
     } else if (status == EXIT_LINE) {
       say_why_no_line(true);  // the ports' problems were said at the start
     }
+    if (host::LineTrace::loss().lines > 0)
+      host::say(std::string("trace file ") + std::getenv("TARVIK_TRACE") + " is incomplete: " +
+                std::to_string(host::LineTrace::loss().lines) + " lines could not be written");
     std::fflush(stdout);
     std::fflush(stderr);
     WindowsHost::exit(status);
@@ -269,10 +275,46 @@ void attach_capture_stamp(host::CaptureStamp::MonotonicNs now) {
   if (!problem.empty()) say_note(1, problem);
 }
 
+// TARVIK_TRACE's file may be written over only when it is new, empty or a
+// trace already, and a disk file: a slip of the hand must not empty the
+// board's FLASH, or open a device or a pipe.
+bool trace_file_usable(const char* path, std::string* reason) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;  // a new file
+    *reason = error == ERROR_ACCESS_DENIED ? "not a regular file or not permitted" : "cannot be opened";
+    return false;
+  }
+  bool usable = GetFileType(file) == FILE_TYPE_DISK;
+  if (!usable) *reason = "not a regular file";
+  BY_HANDLE_FILE_INFORMATION info;
+  if (usable && GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    usable = false;
+    *reason = "not a regular file";
+  }
+  char first[64];
+  DWORD got = 0;
+  if (usable && ReadFile(file, first, sizeof first, &got, nullptr) && got > 0 && !host::looks_like_trace(first, got)) {
+    usable = false;
+    *reason = "exists and is not a trace: left alone (name a new file)";
+  }
+  CloseHandle(file);
+  return usable;
+}
+
 pc::SerialBackend* traced(pc::SerialBackend* line, int com) {
   const char* path = std::getenv("TARVIK_TRACE");
   if (path == nullptr || *path == '\0') return line;
+  if (!trace_problem.empty()) return line;  // refused once for every port
   if (trace_file == nullptr) {
+    std::string reason;
+    if (!trace_file_usable(path, &reason)) {
+      trace_problem = std::string("trace ") + path + ": " + reason;
+      return line;
+    }
     trace_file = std::fopen(path, "w");
     if (trace_file == nullptr) {
       trace_problem = std::string("trace ") + path + ": " + std::strerror(errno);
@@ -390,6 +432,7 @@ int main(int argc, char** argv) {
     plain_log = new host::PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
     host::say_port_problems();
+    if (!trace_problem.empty()) host::say(trace_problem);
   }
   for (host::NetSerial* line : net_lines) {
     if (!line) continue;
