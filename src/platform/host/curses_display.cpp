@@ -81,6 +81,11 @@ short pair_number(int index) {
   return static_cast<short>(index);
 }
 
+// Drawn as the terminal's own cleared cell.
+bool is_blank(const pc::Cell& cell) {
+  return glyphs[cell.character] == L' ' && cell_attrs[cell.attribute] == A_NORMAL && cell_pairs[cell.attribute] == 0;
+}
+
 }  // namespace
 
 CursesDisplay::~CursesDisplay() { restore(); }
@@ -225,6 +230,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
   }
   int rows_shown = LINES - 1 < screen.rows ? LINES - 1 : screen.rows;
   int top = window_top(screen, rows_shown);
+  bool cleared = redraw;  // every cell of the terminal is blank now
   if (redraw) {
     erase();
     status_shown_.assign(1, '\xff');  // matches no real status
@@ -245,7 +251,9 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
       const pc::Cell& cell = screen.cells[row * pc::MAX_COLUMNS + column];
       Shown& s = shown_[static_cast<size_t>(row * shown_columns_ + column)];
       if (s.valid && s.character == cell.character && s.attribute == cell.attribute) continue;
-      draw_cell(row - top, column, cell);
+      // A blank cleared terminal needs no blank drawn: the first screen is
+      // mostly empty.
+      if (!cleared || !is_blank(cell)) draw_cell(row - top, column, cell);
       s = Shown{cell.character, cell.attribute, true};
     }
   }
