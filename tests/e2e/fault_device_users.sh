@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The serial device is used only when it is the program's to use: a pty
-# that someone else's terminal holds is refused at the first open with its
+# that is someone else's controlling terminal is refused at the first open with its
 # holder named; a lost device whose name comes back as another program's
 # terminal is not reopened (nothing typed there reaches the program, none
 # of the program's keys reach it) until it is free; busy names the holder
@@ -35,11 +35,14 @@ def run(args, env_extra, name, **streams):
 
 
 def terminal_in_use():
-    """A pty that another program uses as its terminal: cat reads it."""
+    """A pty that another program uses as its terminal: cat, in a session of
+    its own whose controlling terminal it is, reads it."""
+    import fcntl, termios
     master, slave = pty.openpty()
     name = os.ttyname(slave)
     user = started(subprocess.Popen(["cat"], stdin=slave, stdout=slave, stderr=slave,
-                                    start_new_session=True))
+                                    start_new_session=True,
+                                    preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
     os.close(slave)
     return master, name, user
 

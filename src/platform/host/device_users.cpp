@@ -1,10 +1,16 @@
 #include "platform/host/device_users.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,19 +75,29 @@ bool has_open(const char* pid, dev_t rdev) {
   return found;
 }
 
-// The terminal number field (the seventh) of /proc/<pid>/stat.
-bool controlled_by(const char* pid, dev_t rdev) {
-  std::string stat_path = std::string("/proc/") + pid + "/stat";
-  FILE* f = std::fopen(stat_path.c_str(), "r");
-  if (!f) return false;
-  char text[512];
-  size_t length = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
+// The terminal number field (the seventh) of a process's stat file, read
+// through the open /proc folder: only its start, which holds that field
+// (the name in parentheses may hold blanks and parentheses; the fields
+// after it do not).
+unsigned long terminal_of(int proc, const char* pid) {
+  char stat_path[32];
+  std::snprintf(stat_path, sizeof stat_path, "%s/stat", pid);
+  int fd = openat(proc, stat_path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[160];
+  ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return 0;
   text[length] = '\0';
-  const char* after_name = std::strrchr(text, ')');  // the name may hold blanks
+  const char* after_name = std::strrchr(text, ')');
   unsigned long number = 0;
-  return after_name && std::sscanf(after_name + 1, " %*c %*d %*d %*d %lu", &number) == 1 &&
-         number != 0 && number == tty_number(rdev);
+  if (!after_name || std::sscanf(after_name + 1, " %*c %*d %*d %*d %lu", &number) != 1) return 0;
+  return number;
+}
+
+bool controlled_by(const char* pid, dev_t rdev) {
+  unsigned long number = terminal_of(AT_FDCWD, (std::string("/proc/") + pid).c_str());
+  return number != 0 && number == tty_number(rdev);
 }
 
 std::string process_with(dev_t rdev) {
@@ -112,6 +128,56 @@ std::string device_holder(const std::string& path) {
   struct stat device;
   if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return "";
   return device_user(device.st_rdev, device.st_dev, device.st_ino);
+}
+
+std::string controlling_process(dev_t rdev) {
+  unsigned long wanted = tty_number(rdev);
+  DIR* proc = opendir("/proc");
+  if (!proc) return "";
+  std::string found;
+  pid_t self = getpid();
+  while (found.empty()) {
+    dirent* entry = readdir(proc);
+    if (!entry) break;
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == self) continue;
+    if (terminal_of(dirfd(proc), entry->d_name) == wanted) found = named(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+namespace {
+
+// The child of is_session_terminal: a new session that tries to take the
+// terminal as its own (exit 0: it could, 1: a session has it).
+int try_to_take(void* fd) {
+  if (setsid() < 0) _exit(2);
+  if (ioctl(*static_cast<int*>(fd), TIOCSCTTY, 0) != 0) _exit(errno == EPERM ? 1 : 2);
+  // Given back before the end: that hangs up the terminal's foreground
+  // group, which is this child alone.
+  signal(SIGHUP, SIG_IGN);
+  ioctl(*static_cast<int*>(fd), TIOCNOTTY);
+  _exit(0);
+}
+
+}  // namespace
+
+bool is_session_terminal(int fd, dev_t rdev) {
+  // The child shares this program's memory until it ends (as vfork), so
+  // no page tables are copied; it makes only system calls.
+  alignas(16) static char stack[16384];
+  int shared_fd = fd;
+  pid_t child = clone(try_to_take, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared_fd);
+  int status = 0;
+  if (child > 0) {
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) return true;
+  }
+  return !controlling_process(rdev).empty();  // the kernel did not say: look
 }
 
 bool is_pty_slave(dev_t rdev) {

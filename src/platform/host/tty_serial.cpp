@@ -52,15 +52,23 @@ bool TtySerial::open_now(std::string* reason, bool reopening) {
     *reason = open_failure_text(error == EWOULDBLOCK ? EBUSY : error, path_);
     return false;
   }
-  // A name that came back may now be someone else's terminal; a pty is a
-  // terminal window's device as much as a board's, from the first open.
-  if (reopening || is_pty_slave(device.st_rdev)) {
-    std::string user = device_user(device.st_rdev, device.st_dev, device.st_ino);
-    if (!user.empty()) {
-      ::close(fd);
-      *reason = "busy: in use by " + user;
-      return false;
+  // A pty is a terminal window's device as much as the far end of a
+  // virtual cable, whose program holds it open: it is refused only as some
+  // session's terminal, from the first open. Another device whose name came
+  // back after a loss may now be someone else's.
+  std::string user;
+  if (is_pty_slave(device.st_rdev)) {
+    if (is_session_terminal(fd, device.st_rdev)) {
+      user = controlling_process(device.st_rdev);
+      user = (user.empty() ? "another session" : user) + " as its terminal";
     }
+  } else if (reopening) {
+    user = device_user(device.st_rdev, device.st_dev, device.st_ino);
+  }
+  if (!user.empty()) {
+    ::close(fd);
+    *reason = "busy: in use by " + user;
+    return false;
   }
   termios found;
   if (tcgetattr(fd, &found) != 0) {

@@ -1,9 +1,9 @@
 // A COM port backed by a host serial device (a USB adapter, a built-in
 // port, a pty): raw 8N1 with CLOCAL and CREAD, no flow control in the
 // driver (XON/XOFF is the program's own), opened exclusively; never the
-// program's own terminal, and a pty only when nobody else uses it. A device
-// that vanishes is reopened by its path with the same settings when it
-// returns and is free.
+// program's own terminal, and a pty only when it is no session's terminal.
+// A device that vanishes is reopened by its path with the same settings
+// when it returns and is free.
 #ifndef TARVIK_PLATFORM_HOST_TTY_SERIAL_H
 #define TARVIK_PLATFORM_HOST_TTY_SERIAL_H
 

@@ -1,0 +1,70 @@
+// Whether a pty is a session's controlling terminal: asked of the kernel
+// through a short-lived child that must give the terminal back, and named
+// from /proc.
+#include "platform/host/device_users.h"
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A child in a session of its own that takes the pty as its controlling
+// terminal (as a terminal window's shell does) and waits to be ended.
+pid_t session_on(int slave) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    char result = setsid() >= 0 && ioctl(slave, TIOCSCTTY, 0) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &result, 1);
+    pause();
+    _exit(0);
+  }
+  char result = 'n';
+  (void)!read(ready[0], &result, 1);
+  close(ready[0]);
+  close(ready[1]);
+  return result == 'y' ? child : -1;
+}
+
+void end(pid_t child) {
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+TEST(DeviceUsers, APtyIsRefusedOnlyAsASessionsTerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct stat device;
+  ASSERT_EQ(fstat(slave, &device), 0);
+  ASSERT_TRUE(host::is_pty_slave(device.st_rdev));
+
+  // Both ends held open, as a simulator holds them: a cable, asked twice
+  // (the first answer must leave it as it was).
+  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  EXPECT_EQ(host::controlling_process(device.st_rdev), "");
+
+  // The probe gave it back: a session can still take it, and then it is
+  // refused with the session named.
+  pid_t shell = session_on(slave);
+  ASSERT_GT(shell, 0);
+  EXPECT_TRUE(host::is_session_terminal(slave, device.st_rdev));
+  EXPECT_EQ(host::controlling_process(device.st_rdev).rfind("pid " + std::to_string(shell) + " (", 0), 0u)
+      << host::controlling_process(device.st_rdev);
+
+  end(shell);
+  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  close(slave);
+  close(master);
+}
+
+}  // namespace
