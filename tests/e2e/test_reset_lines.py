@@ -5,11 +5,13 @@
 # SET-CONTROL pulse at its times before the wake-up byte. On a pty, which
 # carries no modem lines, the setting is said instead of skipped; the
 # external reset command runs with the port in its environment and its
-# failure is said.
+# failure is said. Through ser2net the reset's requests reach the server
+# and the boot goes on.
 import os
 import subprocess
 
 from host_e2e import *
+from lab_e2e import Ser2net
 from rfc2217_bridge import Rfc2217Bridge
 
 need_binaries(board=True)
@@ -92,3 +94,15 @@ check(os.path.exists(marker) and open(marker).read() == "COM1 %s\n" % plain_pty,
       "the command ran with the port and the device in its environment")
 plain.terminate()
 plain.wait()
+
+# ---- Through ser2net ---------------------------------------------------------------
+lab, lab_pty = board("lab")
+server = Ser2net(work, lab_pty)
+try:
+    status, out, err = session(server.rfc2217(), {"TARVIK_RESET": "-dtr,200,dtr,300"})
+    check(status == 0 and GREETING in out and "++++" not in out,
+          "through ser2net a start with TARVIK_RESET boots:\n" + out + err)
+finally:
+    server.stop()
+    lab.terminate()
+    lab.wait()

@@ -47,6 +47,9 @@ host::NetSerial* net_lines[4] = {};
 pc::SerialBackend* lines[4] = {};
 bool board_by_default = false;
 std::string trace_problem;  // TARVIK_TRACE's file did not open
+// What the reset command is doing, on the status line while the boot
+// waits for it (nothing else is drawn meanwhile).
+std::string reset_busy;
 bool keys_read = false;  // the console's keys reach the program
 
 const char* host_env(const char* name) { return std::getenv(name); }
@@ -110,6 +113,7 @@ std::string status_text(int width) {
   for (int i = 1; i <= 4; ++i)
     if (!host::port_note(i).empty()) parts.notes.push_back(host::port_note(i));
   if (!trace_problem.empty()) parts.notes.push_back(trace_problem);
+  if (!reset_busy.empty()) parts.notes.insert(parts.notes.begin(), reset_busy);
   if (host::LineTrace::loss().lines > 0)
     parts.notes.push_back(std::string("trace file ") + std::getenv("TARVIK_TRACE") + " is incomplete: " +
                           std::to_string(host::LineTrace::loss().lines) + " lines could not be written");
@@ -152,8 +156,14 @@ void say_note(int com, const std::string& text) {
   }
 }
 
+void show_reset_busy(int, const std::string& text) {
+  reset_busy = text;
+  if (console) console->present(pc::machine_screen());
+}
+
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset = host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note))
+  if (host::BoardReset* reset =
+          host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy))
     pc::machine_set_reset(com, reset->plan());
 }
 
