@@ -89,9 +89,15 @@ fi
 if [ ${#denied_run[@]} -gt 0 ]; then
   chmod 755 "$work"
   TARVIK_COM1="$pty" timeout 10 "${denied_run[@]}" "$tarvik" 1 </dev/null >"$work/denied.out" 2>&1 || true
-  has "$work/denied.out" "tarvik: COM1 $pty: permission denied: sudo usermod -aG dialout \$USER, then log in again"
+  has "$work/denied.out" "tarvik: COM1 $pty: permission denied: only root may open it"
   has "$work/denied.out" "++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE"
-  ok "a device without permission names the dialout group and how to join it"
+  ok "a device that no group may open says that only root may"
+  if [ "$(id -u)" -eq 0 ] && getent group dialout >/dev/null; then
+    chgrp dialout "$pty" && chmod 660 "$pty"
+    TARVIK_COM1="$pty" timeout 10 "${denied_run[@]}" "$tarvik" 1 </dev/null >"$work/denied.out" 2>&1 || true
+    has "$work/denied.out" "tarvik: COM1 $pty: permission denied: sudo usermod -aG dialout \$USER, then log in again"
+    ok "a device of the dialout group names it and how to join it"
+  fi
 else
   echo "SKIP: no way to lose the permission here"
 fi

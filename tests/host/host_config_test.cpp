@@ -78,11 +78,9 @@ namespace {
 
 TEST(OpenFailure, TheReasonAsTheUserShouldReadIt) {
   EXPECT_EQ(host::open_failure_text(ENOENT, "/dev/ttyUSB0"), "not found");
-  std::string denied = host::open_failure_text(EACCES, "/dev/ttyUSB0");
-  EXPECT_EQ(denied.rfind("permission denied", 0), 0u);
-  EXPECT_NE(denied.find("dialout"), std::string::npos);
-  EXPECT_EQ(denied.find("then log in again"), denied.size() - 17) << "whole on an 80-column status line";
-  EXPECT_LE(denied.size() + 5, 80u);
+  // The advice for a device that is there is the device's own (see
+  // device_permission_test.cpp); without one to look at, the bare reason.
+  EXPECT_EQ(host::open_failure_text(EACCES, "/nonexistent/ttyUSB0"), "permission denied");
   // A holder that cannot be named: the command that names it.
   EXPECT_EQ(host::open_failure_text(EBUSY, "/nonexistent"),
             "busy: another user's program has it open (sudo fuser -v names it)");

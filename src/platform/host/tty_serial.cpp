@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/device_permission.h"
 #include "platform/host/device_users.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/monotonic_clock.h"
@@ -311,9 +312,11 @@ std::string open_failure_text(int error, const std::string& path) {
     case ENXIO:
       return "not found";
     case EACCES:
-    case EPERM:
-      // Short enough to stand whole on the status line.
-      return "permission denied: sudo usermod -aG dialout $USER, then log in again";
+    case EPERM: {
+      struct stat device;
+      if (stat(path.c_str(), &device) != 0) return "permission denied";
+      return permission_text(device);
+    }
     case EBUSY: {
       // A holder that cannot be named runs as another user: only root can
       // look at its descriptors.
