@@ -95,7 +95,7 @@ if [ ${#denied_run[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ] && getent group dialout >/dev/null; then
     chgrp dialout "$pty" && chmod 660 "$pty"
     TARVIK_COM1="$pty" timeout 10 "${denied_run[@]}" "$tarvik" 1 </dev/null >"$work/denied.out" 2>&1 || true
-    has "$work/denied.out" "tarvik: COM1 $pty: permission denied: sudo usermod -aG dialout \$USER, then log in again"
+    has "$work/denied.out" "tarvik: COM1 $pty: permission denied: sudo usermod -aG dialout \$USER; log in again"
     ok "a device of the dialout group names it and how to join it"
   fi
 else

@@ -1,6 +1,7 @@
 // The advice for a device the user may not open names the group that may,
 // or says that only its owner or root may.
 #include "platform/host/device_permission.h"
+#include "platform/host/status_line.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -34,9 +35,9 @@ TEST(DevicePermission, NamesTheGroupThatMayOpenItOrWhoMay) {
     struct stat device;
     std::string text;
   } cases[] = {
-      {device(0660, 0, dialout), "permission denied: sudo usermod -aG dialout $USER, then log in again"},
-      {device(0660, 0, uucp), "permission denied: sudo usermod -aG uucp $USER, then log in again"},
-      {device(0660, 0, 54321), "permission denied: sudo usermod -aG 54321 $USER, then log in again"},
+      {device(0660, 0, dialout), "permission denied: sudo usermod -aG dialout $USER; log in again"},
+      {device(0660, 0, uucp), "permission denied: sudo usermod -aG uucp $USER; log in again"},
+      {device(0660, 0, 54321), "permission denied: sudo usermod -aG 54321 $USER; log in again"},
       // tty's group may only write (a terminal's 620): no way in through it.
       {device(0620, nobody, 5), "permission denied: only nobody and root may open it"},
       {device(0600, 0, dialout), "permission denied: only root may open it"},
@@ -45,7 +46,12 @@ TEST(DevicePermission, NamesTheGroupThatMayOpenItOrWhoMay) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::permission_text(c.device), c.text) << std::oct << c.device.st_mode;
-    EXPECT_LE(c.text.size() + 5, 80u) << "whole on an 80-column status line after COM1";
+    host::StatusParts parts;
+    parts.port = "COM1";
+    parts.state = c.text;
+    parts.device = "/dev/ttyUSB0";
+    EXPECT_NE(host::status_line(parts, 80).find(c.text + "  "), std::string::npos)
+        << "whole on an 80-column status line, before how to leave";
   }
 }
 

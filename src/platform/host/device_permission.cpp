@@ -25,7 +25,7 @@ std::string permission_text(const struct stat& device) {
   // A group that may read and write it (dialout on Debian, uucp elsewhere,
   // plugdev for some adapters) is the usual way in.
   if ((device.st_mode & READ_WRITE_GROUP) == READ_WRITE_GROUP && device.st_gid != 0)
-    return "permission denied: sudo usermod -aG " + group_name(device.st_gid) + " $USER, then log in again";
+    return "permission denied: sudo usermod -aG " + group_name(device.st_gid) + " $USER; log in again";
   if ((device.st_mode & READ_WRITE_OWNER) == READ_WRITE_OWNER && device.st_uid != 0)
     return "permission denied: only " + user_name(device.st_uid) + " and root may open it";
   return "permission denied: only root may open it";
