@@ -8,7 +8,10 @@
 #   - the modelled PC (src/platform/model) and its run policy
 #     (src/platform/run) include no host header: only the platform
 #     interface, their own headers, the standard C library and the parts of
-#     the C++ library that compute and never reach the host.
+#     the C++ library that compute and never reach the host;
+#   - the DOS layer (src/platform/dos) includes only the platform
+#     interface, its own headers, the program's entry and the freestanding
+#     C headers that its own small C library completes.
 # The model does not link the simulated board: it is no library of its.
 cmake_policy(VERSION 3.20)
 set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
@@ -69,6 +72,13 @@ file(GLOB sources ${SOURCE_DIR}/src/platform/run/*.cpp ${SOURCE_DIR}/src/platfor
 foreach(source IN LISTS sources)
   check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
              "^platform/(platform\\.h|model/[a-z_]+\\.h|run/[a-z_]+\\.h)$")
+endforeach()
+
+set(dos_c_library stdarg.h stddef.h stdint.h stdio.h string.h)
+file(GLOB sources ${SOURCE_DIR}/src/platform/dos/*.cpp ${SOURCE_DIR}/src/platform/dos/*.h
+     ${SOURCE_DIR}/src/platform/dos/libc/*.cpp ${SOURCE_DIR}/src/platform/dos/libc/*.h)
+foreach(source IN LISTS sources)
+  check_file(${source} "${dos_c_library}" "^(platform/(platform\\.h|dos/[a-z_]+\\.h)|startup/startup\\.h)$")
 endforeach()
 
 if(failures)
