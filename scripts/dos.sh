@@ -68,4 +68,18 @@ stacks=$(( $(symbol __stack_top) - $(symbol __bss_end) ))
 top=$(symbol __stack_top)
 printf 'TARVIK.EXE: %d bytes; its segment: code %d, read-only data %d, data %d, bss %d, stacks %d: %d of 65536 bytes\n' \
   "$(stat -c %s "$dir/TARVIK.EXE")" "$code" "$rodata" "$data" "$bss" "$stacks" "$top"
+
+# TYPER.COM: the tests' hands and eyes inside DOSBox (tests/dos/typer).
+clang++ "${cxxflags[@]}" -c tests/dos/typer/typer.cpp -o "$dir/obj/typer.o"
+clang -m16 -march=i386 -c tests/dos/typer/typer_start.s -o "$dir/obj/typer_start.o"
+ld -m elf_i386 -T tests/dos/typer/typer.ld --no-warn-rwx-segments -o "$dir/typer.elf" \
+  "$dir/obj/typer_start.o" "$dir/obj/typer.o"
+objcopy -O binary "$dir/typer.elf" "$dir/TYPER.COM"
 [ "$what" = build ] && exit 0
+
+# The tests talk to the Linux build's tarvik-board, with its BOOT and FLASH.
+if [ ! -x build/tarvik-board ] || [ ! -e build/FLASH.HEX ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON >/dev/null
+  cmake --build build --target tarvik tarvik-board board_files -j6
+fi
+TARVIK_DOS_BIN="$PWD/$dir" TARVIK_BIN="$PWD/build" TARVIK_SRC="$PWD" python3 tests/dos/run.py
