@@ -11,9 +11,9 @@ import sys
 import tempfile
 import time
 
-DOS_BIN = os.environ.get("TARVIK_DOS_BIN", "")   # TARVIK.EXE and TYPER.COM
-BIN = os.environ.get("TARVIK_BIN", "")           # the Linux build: tarvik-board, BOOT, FLASH
-SRC = os.environ.get("TARVIK_SRC", "")
+DOS_BIN = os.path.abspath(os.environ.get("TARVIK_DOS_BIN", ""))   # TARVIK.EXE and TYPER.COM
+BIN = os.path.abspath(os.environ.get("TARVIK_BIN", ""))           # the Linux build: tarvik-board, BOOT, FLASH
+SRC = os.path.abspath(os.environ.get("TARVIK_SRC", ""))
 BOARD = os.path.join(BIN, "tarvik-board")
 
 # A run of DOSBox that does not end by itself within this is a failure;
@@ -170,8 +170,11 @@ def status(box, status_file="STATUS.TXT"):
     return None if data is None else int(data.decode().split()[-1])
 
 
-def typer(*steps):
-    return ["TYPER.COM " + " ".join(steps)]
+def typer(box, *steps):
+    """The batch line that installs TYPER.COM with the steps (its steps'
+    file: a command line holds at most 126 characters)."""
+    box.put("STEPS.TXT", "\n".join(steps) + "\n")
+    return ["TYPER.COM @STEPS.TXT"]
 
 
 def dump(name="SCREEN.BIN"):

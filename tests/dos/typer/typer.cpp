@@ -11,6 +11,8 @@
 //   =TEXT  type TEXT, one key a tick ("_" types a blank)
 //   Fn     the function key n (1 to 10);  CR  Enter;  ESC  Escape
 //   Tn     wait n ticks;  S  copy the screen
+// "TYPER @FILE" takes the steps from FILE (blanks and line ends between
+// them): a command line holds at most 126 characters.
 #include <stdint.h>
 
 extern "C" {
@@ -168,6 +170,30 @@ void dump(const char* name) {
   leave(0);
 }
 
+// The steps' file, read whole; line ends become blanks.
+char step_text[1024];
+
+char* read_steps(const char* name) {
+  uint16_t handle;
+  bool failed;
+  asm volatile("int $0x21" : "=a"(handle), "=@ccc"(failed) : "a"(uint16_t(0x3D00)), "d"(uint16_t(uintptr_t(name)))
+               : "memory");
+  if (failed) {
+    dos_print("TYPER: no such file of steps\r\n");
+    leave(1);
+  }
+  uint16_t length;
+  asm volatile("int $0x21" : "=a"(length) : "a"(uint16_t(0x3F00)), "b"(handle), "c"(uint16_t(sizeof step_text - 1)),
+               "d"(uint16_t(uintptr_t(step_text))) : "memory", "cc");
+  asm volatile("int $0x21" : : "a"(uint16_t(0x3E00)), "b"(handle) : "memory", "cc");
+  if (length >= sizeof step_text) length = 0;
+  step_text[length] = 0;
+  for (uint16_t i = 0; i < length; i++) {
+    if (step_text[i] == '\r' || step_text[i] == '\n') step_text[i] = ' ';
+  }
+  return step_text;
+}
+
 }  // namespace
 
 void typer_main() {
@@ -179,6 +205,7 @@ void typer_main() {
   char* words[MAX_STEPS];
   uint8_t count = split(tail, words, MAX_STEPS);
   if (count == 2 && same(words[0], "D")) dump(words[1]);
+  if (count == 1 && words[0][0] == '@') count = split(read_steps(words[0] + 1), words, MAX_STEPS);
   for (uint8_t i = 0; i < count; i++) {
     const char* word = words[i];
     Step& step = steps[step_count++];

@@ -1,0 +1,23 @@
+# What goes wrong in DOSBox is said as on any host: a wrong option gives
+# the usage and status 2; a missing BOOT is named with its path and the
+# program goes on into the terminal.
+import os
+import dos_e2e as d
+
+d.need_binaries()
+box = d.DosBox("errors")
+board = d.Board(box.folder)
+os.remove(os.path.join(box.drive, "BOOT"))
+try:
+    box.put("RUN.SCR", "10:exit\n")
+    lines = d.program("X(1)", "USAGE.TXT") + ["TYPER.COM D USAGE.BIN"]
+    lines += d.program("S(RUN.SCR)") + d.dump()
+    box.run(lines, board)
+finally:
+    board.stop()
+usage = "\n".join(d.screen_rows(box.file("USAGE.BIN")))
+d.check(d.status(box, "USAGE.TXT") == 2, "a wrong option ends with status 2", usage)
+d.check("USAGE" in usage.upper(), "and shows the usage", usage)
+shown = "\n".join(d.screen_rows(box.file("SCREEN.BIN")))
+d.check("++++ FILE: C:\\BOOT" in shown, "the missing BOOT is named with its path", shown)
+d.check(d.status(box) == 0, "the terminal still ran the script and left with status 0", shown)
