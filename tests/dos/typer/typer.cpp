@@ -1,6 +1,6 @@
 // TYPER.COM: the DOS tests' hands and eyes inside DOSBox. Installed with a
 // list of steps it stays resident and works through them at the timer's
-// ticks, while the program under test runs: it waits for a text to show
+// ticks (INT 08h), while the program under test runs: it waits for a text to show
 // on the screen, types keys into the BIOS keyboard buffer, waits ticks and
 // takes a copy of the screen. "TYPER D FILE" writes that copy (or, when
 // none was taken, the screen as it is) to FILE: 4000 bytes of character
@@ -39,7 +39,7 @@ struct Step {
   char text[TEXT_SIZE];
 };
 
-// The signature lets "TYPER D" find the resident copy through INT 1Ch.
+// The signature lets "TYPER D" find the resident copy through INT 08h.
 const char SIGNATURE[8] = "TYPER-1";
 Step steps[MAX_STEPS];
 uint8_t step_count;
@@ -88,22 +88,40 @@ uint16_t key_of(char c) {
   return uint8_t(c);
 }
 
+// The tick runs after the BIOS's timer handler has ended the interrupt,
+// with interrupts enabled (typer_start.s), so the serial line's interrupt
+// is served meanwhile; still, a wait looks at a few rows of the screen a
+// tick, and the copy of the screen is one string move, to take little of
+// the time of the program under test.
+constexpr uint16_t CELLS_A_TICK = 240;
+uint16_t scan_cell;
+
+bool shows_at(const char* text, uint16_t length, uint16_t cell) {
+  for (uint16_t i = 0; i < length; i++) {
+    char wanted = text[i] == '_' ? ' ' : text[i];
+    if (char(far_read8(VIDEO, uint16_t((cell + i) * 2))) != wanted) return false;
+  }
+  return true;
+}
+
 bool screen_shows(const char* text) {
   uint16_t length = 0;
   while (text[length] != 0) length++;
-  for (uint16_t cell = 0; cell + length <= SCREEN_BYTES / 2; cell++) {
-    uint16_t i = 0;
-    for (; i < length; i++) {
-      char wanted = text[i] == '_' ? ' ' : text[i];
-      if (char(far_read8(VIDEO, uint16_t((cell + i) * 2))) != wanted) break;
+  for (uint16_t n = 0; n < CELLS_A_TICK; n++) {
+    if (scan_cell + length > SCREEN_BYTES / 2) scan_cell = 0;
+    if (shows_at(text, length, scan_cell++)) {
+      scan_cell = 0;
+      return true;
     }
-    if (i == length) return true;
   }
   return false;
 }
 
 void copy_screen(uint8_t* to) {
-  for (uint16_t i = 0; i < SCREEN_BYTES; i++) to[i] = far_read8(VIDEO, i);
+  asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\txorw %%si, %%si\n\trep movsw\n\tpopw %%ds"
+               : "+D"(to)
+               : "c"(uint16_t(SCREEN_BYTES / 2)), "r"(VIDEO)
+               : "si", "memory");
 }
 
 bool same(const char* a, const char* b) {
@@ -147,7 +165,7 @@ void dump(const char* name) {
   uint16_t offset;
   uint16_t segment;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es" : "=b"(offset), "=r"(segment)
-               : "a"(uint16_t(0x351C)) : "memory");
+               : "a"(uint16_t(0x3508)) : "memory");
   (void)offset;
   bool resident = true;
   for (uint16_t i = 0; i < sizeof SIGNATURE; i++) {
@@ -234,10 +252,10 @@ void typer_main() {
   uint16_t offset;
   uint16_t segment;
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es" : "=b"(offset), "=r"(segment)
-               : "a"(uint16_t(0x351C)) : "memory");
+               : "a"(uint16_t(0x3508)) : "memory");
   old_tick[0] = offset;
   old_tick[1] = segment;
-  asm volatile("int $0x21" : : "a"(uint16_t(0x251C)), "d"(uint16_t(uintptr_t(&tick_entry))) : "memory", "cc");
+  asm volatile("int $0x21" : : "a"(uint16_t(0x2508)), "d"(uint16_t(uintptr_t(&tick_entry))) : "memory", "cc");
   (void)our_segment;
   // Stay resident: function 31h with the paragraphs from the PSP on.
   uint16_t paragraphs = uint16_t((uintptr_t(__resident_end) + 15) / 16);

@@ -16,10 +16,14 @@ _start:
         movw    $0x4C01, %ax
         int     $0x21
 
-# INT 1Ch, at every timer tick: the step of the typing on the tool's own
-# segment and stack, then on to the vector found before.
+# INT 08h, the timer's interrupt: first the BIOS's own handler (the tick
+# count, INT 1Ch and the end of interrupt), then the step of the typing,
+# with interrupts enabled, on the tool's own segment and stack: the serial
+# line's interrupt is served while the tool reads the screen.
         .globl  tick_entry
 tick_entry:
+        pushfw
+        lcall   *%cs:old_tick
         pushal
         pushw   %ds
         pushw   %es
@@ -35,7 +39,9 @@ tick_entry:
         movw    %ax, %ss
         movl    $__tick_stack_top, %esp
         cld
+        sti
         calll   typer_tick
+        cli
         movw    saved_ss, %ss
         movl    saved_esp, %esp
         decw    tick_busy
@@ -43,7 +49,7 @@ tick_entry:
         popw    %es
         popw    %ds
         popal
-        ljmp    *%cs:old_tick
+        iret
 
         .globl  old_tick
         .data
