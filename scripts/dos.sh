@@ -78,8 +78,10 @@ objcopy -O binary "$dir/typer.elf" "$dir/TYPER.COM"
 [ "$what" = build ] && exit 0
 
 # The tests talk to the Linux build's tarvik-board, with its BOOT and FLASH.
-if [ ! -x build/tarvik-board ] || [ ! -e build/FLASH.HEX ]; then
+# (and the Linux program, whose screen and capture the tests compare with).
+if [ ! -x build/tarvik ] || [ ! -x build/tarvik-board ] || [ ! -e build/FLASH.HEX ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON >/dev/null
   cmake --build build --target tarvik tarvik-board board_files -j6
 fi
+scripts/dos_zip.sh
 TARVIK_DOS_BIN="$PWD/$dir" TARVIK_BIN="$PWD/build" TARVIK_SRC="$PWD" python3 tests/dos/run.py
