@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+#ifndef _WIN32  // /dev/null and FIFOs are the POSIX host's
 // A capture thrown away, or piped into another program: no question is
 // asked about a device or a FIFO, and what the target shows goes there.
 TEST_F(TerminalTest, CaptureDialogTakesDevNullAndAFifoThatIsRead) {
@@ -162,6 +163,7 @@ TEST_F(TerminalTest, CaptureDialogTakesDevNullAndAFifoThatIsRead) {
   close(reader);
   EXPECT_EQ(std::string(got, n > 0 ? size_t(n) : 0), "piped\r\n");
 }
+#endif
 
 TEST_F(TerminalTest, DialogTextNeverReachesTheCaptureFile) {
   capture_into(dir.path("cap.txt"));
