@@ -1,14 +1,14 @@
-#!/usr/bin/env bash
-# Keys typed in tmux while the device floods the line with binary bytes as
-# fast as the pty takes them: every single key reaches the device, in
-# order; Ctrl-S holds the display; F1 opens the exit dialog at the first
-# press, and F1 with its y in one read leaves the program.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, termios, threading, time
+"""Keys typed in tmux while the device floods the line with binary bytes as
+fast as the pty takes them: every single key reaches the device, in
+order; Ctrl-S holds the display; F1 opens the exit dialog at the first
+press, and F1 with its y in one read leaves the program."""
+import os
+import termios
+import threading
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import Device, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -81,4 +81,3 @@ try:
 finally:
     flooding.clear()
     tmux.stop()
-PY

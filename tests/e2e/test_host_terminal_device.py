@@ -1,14 +1,12 @@
-#!/usr/bin/env bash
-# The real binary in tmux on a serial device (a pty): the status line with
-# the device, a port that did not open, capture, the device lost and back;
-# keys as bytes on the wire; target output that can never reach the host
-# terminal as its own control sequences; no CPU while idle.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, time
+"""The real binary in tmux on a serial device (a pty): the status line with
+the device, a port that did not open, capture, the device lost and back;
+keys as bytes on the wire; target output that can never reach the host
+terminal as its own control sequences; no CPU while idle."""
+import os
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import Device, TARVIK, Tmux, check, cpu_ticks, need_binaries, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -113,4 +111,3 @@ try:
 finally:
     tmux.stop()
 print("all passed")
-PY

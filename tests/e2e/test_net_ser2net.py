@@ -1,18 +1,20 @@
-#!/usr/bin/env bash
-# A board in a lab: the simulated board on a pty exported by Debian's real
-# ser2net on 127.0.0.1. Through rfc2217:// the program boots it, loads its
-# utilities and runs a script, and the rate it chose is the pty's; in a
-# terminal the status line names the address, and ser2net stopped and
-# started again is reconnected. A raw TCP port works at the server's rate,
-# the two kinds of port mixed up are named, and garbage Telnet commands from
-# the server change nothing.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, shutil, signal, subprocess, time
+"""A board in a lab: the simulated board on a pty exported by Debian's real
+ser2net on 127.0.0.1. Through rfc2217:// the program boots it, loads its
+utilities and runs a script, and the rate it chose is the pty's; in a
+terminal the status line names the address, and ser2net stopped and
+started again is reconnected. A raw TCP port works at the server's rate,
+the two kinds of port mixed up are named, and garbage Telnet commands from
+the server change nothing."""
+import os
+import shutil
+import signal
+import subprocess
+import time
+
 import host_e2e
-from host_e2e import *
-from lab_e2e import *
+from host_e2e import (SRC, TARVIK, Tmux, check, ended, need_binaries, start, started, wait_until,
+    work_dir)
+from lab_e2e import Board, Relay, SPEEDS, Ser2net
 
 need_binaries(board=True)
 work = work_dir()
@@ -150,4 +152,3 @@ check("put <text>      the same as write" in answer and "\xff" not in answer,
 check(relay.injected > 40, "%d garbage commands were sent" % relay.injected)
 server.stop()
 board.stop()
-PY

@@ -1,14 +1,16 @@
-#!/usr/bin/env bash
-# The real binary in tmux on the built-in board (no TARVIK_COMn: the
-# default): keys reaching the board, the hot keys, the screen's text and
-# attributes, the status line, a resize, and the host terminal exactly as it
-# was after leaving, SIGTERM, SIGHUP and a crash signal. A second run finds
-# the flash utilities already loaded.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, re, signal, subprocess, time
-from host_e2e import *
+"""The real binary in tmux on the built-in board (no TARVIK_COMn: the
+default): keys reaching the board, the hot keys, the screen's text and
+attributes, the status line, a resize, and the host terminal exactly as it
+was after leaving, SIGTERM, SIGHUP and a crash signal. A second run finds
+the flash utilities already loaded."""
+import os
+import re
+import signal
+import subprocess
+import time
+
+import host_e2e
+from host_e2e import TARVIK, Tmux, check, need_binaries, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -50,7 +52,6 @@ def exit_status():
 
 
 tmux = Tmux("terminal")
-import host_e2e
 host_e2e.show_on_failure = lambda: tmux.tmux("capture-pane", "-p", "-t", "t", check_rc=False)
 try:
     # ---- First run: the board is loaded ----------------------------------------
@@ -169,4 +170,3 @@ try:
 finally:
     tmux.stop()
 print("all passed")
-PY

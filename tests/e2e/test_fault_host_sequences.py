@@ -1,16 +1,14 @@
-#!/usr/bin/env bash
-# A target that sends the host terminal's own control sequences (window
-# title, alternate screen, mouse and paste modes, clipboard, a reset,
-# 8-bit CSI, tmux passthrough): drawn by the program's screen emulator,
-# none of them reaches the host terminal. In tmux, the pane's title and
-# modes are the same before and after, the terminal keeps working, and
-# after the exit the terminal settings and modes are as they were.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, time
-from host_e2e import *
+"""A target that sends the host terminal's own control sequences (window
+title, alternate screen, mouse and paste modes, clipboard, a reset,
+8-bit CSI, tmux passthrough): drawn by the program's screen emulator,
+none of them reaches the host terminal. In tmux, the pane's title and
+modes are the same before and after, the terminal keeps working, and
+after the exit the terminal settings and modes are as they were."""
+import os
+import time
+
 import host_e2e
+from host_e2e import Device, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -70,4 +68,3 @@ try:
 finally:
     tmux.stop()
     device.close()
-PY

@@ -1,18 +1,22 @@
-#!/usr/bin/env bash
-# Files that are not what they seem, and a disk that fills. The built-in
-# board's state file (TARVIK_SIM_STATE) naming a FIFO, a link to /dev/zero
-# or a large sparse file: the start goes on at once with a fresh board, the
-# reason is said, and the name is left as it was. A capture on a small
-# tmpfs that fills (a file-size limit where mounting is refused): the file
-# holds the start of the session with no hole, the status line says the
-# capture is failing and how many bytes were lost, and standard error says
-# it at the end. F2 with /dev/zero is refused at once.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import atexit, os, re, signal, stat, subprocess, time
+"""Files that are not what they seem, and a disk that fills. The built-in
+board's state file (TARVIK_SIM_STATE) naming a FIFO, a link to /dev/zero
+or a large sparse file: the start goes on at once with a fresh board, the
+reason is said, and the name is left as it was. A capture on a small
+tmpfs that fills (a file-size limit where mounting is refused): the file
+holds the start of the session with no hole, the status line says the
+capture is failing and how many bytes were lost, and standard error says
+it at the end. F2 with /dev/zero is refused at once."""
+import atexit
+import os
+import re
+import signal
+import stat
+import subprocess
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, system_program,
+    wait_until, work_dir)
 
 need_binaries()
 work = work_dir()
@@ -107,4 +111,3 @@ try:
 finally:
     tmux.stop()
     device.close()
-PY

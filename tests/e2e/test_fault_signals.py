@@ -1,17 +1,18 @@
-#!/usr/bin/env bash
-# SIGTERM and SIGHUP at each stage of the start and the boot, in tmux on the
-# board's pty: right as the program starts, while the identification byte
-# is awaited, while BOOT is streamed, while FLASH is loaded, and in the
-# terminal. Each time the program ends with status 0, the host terminal's
-# settings (stty -g) and the pane's modes are as they were, and the
-# board's pty is put back. (A signal that comes before the program has
-# its handlers ends it as the signal does, with the terminal untouched.)
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, subprocess, termios, time
-from host_e2e import *
+"""SIGTERM and SIGHUP at each stage of the start and the boot, in tmux on the
+board's pty: right as the program starts, while the identification byte
+is awaited, while BOOT is streamed, while FLASH is loaded, and in the
+terminal. Each time the program ends with status 0, the host terminal's
+settings (stty -g) and the pane's modes are as they were, and the
+board's pty is put back. (A signal that comes before the program has
+its handlers ends it as the signal does, with the terminal untouched.)"""
+import os
+import signal
+import subprocess
+import termios
+import time
+
 import host_e2e
+from host_e2e import BOARD, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
 
 need_binaries(board=True)
 work = work_dir()
@@ -112,4 +113,3 @@ for signal_number in (signal.SIGTERM, signal.SIGHUP):
     run("boot", signal_number, [], boot_stream)
     run("flash", signal_number, [], flash_load)
     run("terminal", signal_number, [], terminal)
-PY

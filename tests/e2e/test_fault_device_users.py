@@ -1,19 +1,24 @@
-#!/usr/bin/env bash
-# The serial device is used only when it is the program's to use: a pty
-# that is someone else's controlling terminal is refused at the first open with its
-# holder named; a lost device whose name comes back as another program's
-# terminal is not reopened (nothing typed there reaches the program, none
-# of the program's keys reach it) until it is free; busy names the holder
-# of the lock, not another program that has the device open; the program's
-# own terminal (/dev/tty, its own pts) is refused; and with standard
-# input, output and error closed, the program's messages never go out on
-# the target line.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import errno, os, pty, signal, subprocess, time
+"""The serial device is used only when it is the program's to use: a pty
+that is someone else's controlling terminal is refused at the first open with its
+holder named; a lost device whose name comes back as another program's
+terminal is not reopened (nothing typed there reaches the program, none
+of the program's keys reach it) until it is free; busy names the holder
+of the lock, not another program that has the device open; the program's
+own terminal (/dev/tty, its own pts) is refused; and with standard
+input, output and error closed, the program's messages never go out on
+the target line."""
+import errno
+import fcntl
+import os
+import pty
+import signal
+import subprocess
+import termios
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, wait_until,
+    work_dir)
 
 need_binaries()
 work = work_dir()
@@ -37,7 +42,6 @@ def run(args, env_extra, name, **streams):
 def terminal_in_use():
     """A pty that another program uses as its terminal: cat, in a session of
     its own whose controlling terminal it is, reads it."""
-    import fcntl, termios
     master, slave = pty.openpty()
     name = os.ttyname(slave)
     user = started(subprocess.Popen(["cat"], stdin=slave, stdout=slave, stderr=slave,
@@ -149,4 +153,3 @@ for own in ["/dev/tty", "$(tty)"]:
         check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 5), "y ends it")
     finally:
         tmux.stop()
-PY
