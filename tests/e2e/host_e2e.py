@@ -135,6 +135,22 @@ def wait_until(condition, seconds=5.0, step=0.05):
     return condition()
 
 
+def noted(path, seconds=10.0):
+    """What a shell in a pane noted in a file (echo $? > rc, stty -g >
+    after), once its whole line is in: the file is there before its text.
+    None when it does not come in time."""
+    def whole():
+        try:
+            with open(path) as f:
+                return f.read().endswith("\n")
+        except OSError:
+            return False
+    if not wait_until(whole, seconds):
+        return None
+    with open(path) as f:
+        return f.read().strip()
+
+
 def work_dir():
     path = tempfile.mkdtemp(prefix="tarvik-host-e2e-")
     atexit.register(shutil.rmtree, path, True)

@@ -17,8 +17,8 @@ import termios
 import time
 
 import host_e2e
-from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, wait_until,
-    work_dir)
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, noted, started,
+    wait_until, work_dir)
 
 need_binaries()
 work = work_dir()
@@ -150,6 +150,6 @@ for own in ["/dev/tty", "$(tty)"]:
         tmux.keys("F1", pause=0.5)
         check(tmux.shows("EXIT TARVIK (Y/N) ?", 3), "and F1 reaches the program")
         tmux.keys("y")
-        check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 5), "y ends it")
+        check(noted(os.path.join(work, "rc"), 5) is not None, "y ends it")
     finally:
         tmux.stop()

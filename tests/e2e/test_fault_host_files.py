@@ -15,8 +15,8 @@ import subprocess
 import time
 
 import host_e2e
-from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, system_program,
-    wait_until, work_dir)
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, noted, started,
+    system_program, wait_until, work_dir)
 
 need_binaries()
 work = work_dir()
@@ -96,7 +96,7 @@ try:
     tmux.keys("F1", pause=0.5)
     check(tmux.shows("EXIT TARVIK (Y/N) ?", 3), "and F1 works at once")
     tmux.keys("y")
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10), "y ends the program")
+    check(noted(os.path.join(work, "rc"), 10) is not None, "y ends the program")
     said = re.search(r"capture file (.*) is incomplete: (\d+) bytes could not be written",
                      open(os.path.join(work, "err")).read())
     check(said is not None and said.group(1).endswith("full/cap.txt"),

@@ -8,7 +8,7 @@ import os
 import time
 
 import host_e2e
-from host_e2e import Device, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
+from host_e2e import Device, TARVIK, Tmux, check, need_binaries, noted, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -60,8 +60,8 @@ try:
     check(wait_until(lambda: tmux.lines()[1].startswith("EXIT TARVIK (Y/N) ? N")), "the hot keys still work")
     tmux.keys("y")
     check(wait_until(lambda: os.path.exists(os.path.join(work, "done")), 10), "the program ends")
-    check(open(os.path.join(work, "rc")).read().strip() == "0", "with status 0")
-    check(open(os.path.join(work, "before")).read() == open(os.path.join(work, "after")).read(),
+    check(noted(os.path.join(work, "rc")).strip() == "0", "with status 0")
+    check(noted(os.path.join(work, "before")) == noted(os.path.join(work, "after")),
           "the terminal settings are as they were")
     time.sleep(0.3)
     check(state(tmux) == found, "and so are the pane's title and modes: " + state(tmux))

@@ -12,7 +12,7 @@ import termios
 import time
 
 import host_e2e
-from host_e2e import BOARD, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
+from host_e2e import BOARD, TARVIK, Tmux, check, need_binaries, noted, wait_until, work_dir
 
 need_binaries(board=True)
 work = work_dir()
@@ -60,19 +60,19 @@ def run(stage, signal_number, extra_board_args, moment, attempt=""):
         time.sleep(0.2)
         modes_before = tmux.tmux("display", "-p", "-t", "t", MODES).strip()
         open(os.path.join(run_dir, "go"), "w").close()
-        check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "pid"))), tag + ": the program starts")
+        check(noted(os.path.join(run_dir, "pid")) is not None, tag + ": the program starts")
         time.sleep(0.05)
-        pid = int(open(os.path.join(run_dir, "pid")).read())
+        pid = int(noted(os.path.join(run_dir, "pid")))
         moment(tmux, log)
         os.kill(pid, signal_number)
         check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "done")), 10), tag + ": the signal ends it")
-        status = int(open(os.path.join(run_dir, "rc")).read())
+        status = int(noted(os.path.join(run_dir, "rc")))
         if stage == "start":
             check(status in (0, 128 + signal_number), tag + ": with status 0, or the signal's own")
         else:
             check(status == 0, tag + ": with status 0")
-        before = open(os.path.join(run_dir, "before")).read().strip()
-        after = open(os.path.join(run_dir, "after")).read().strip()
+        before = noted(os.path.join(run_dir, "before")).strip()
+        after = noted(os.path.join(run_dir, "after")).strip()
         check(before == after, tag + ": the terminal settings are as they were"
               + ("" if before == after else " (before %s, after %s)" % (before, after)))
         time.sleep(0.2)

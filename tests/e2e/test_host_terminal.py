@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import host_e2e
-from host_e2e import TARVIK, Tmux, check, need_binaries, wait_until, work_dir
+from host_e2e import TARVIK, Tmux, check, need_binaries, noted, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -33,22 +33,26 @@ def run_in_pane(tmux, args="'BR(57600)'", env=""):
         f.write("wait $!\necho $? > %s/rc\n" % work)
         f.write("stty -g > %s/after\nsleep 600\n" % work)
     tmux.start("bash %s" % wrapper)
-    wait_until(lambda: os.path.exists(os.path.join(work, "pid")))
-    return int(open(os.path.join(work, "pid")).read())
+    pid = noted(os.path.join(work, "pid"))
+    check(pid is not None, "the shell in the pane starts the program")
+    return int(pid)
+
+
+def note(name):
+    """What the shell in the pane has noted, once its line is whole."""
+    return noted(os.path.join(work, name), 0)
 
 
 def finished():
-    return os.path.exists(os.path.join(work, "after"))
+    return note("after") is not None
 
 
 def terminal_as_before():
-    before = open(os.path.join(work, "before")).read()
-    after = open(os.path.join(work, "after")).read()
-    return before == after
+    return note("before") == note("after")
 
 
 def exit_status():
-    return int(open(os.path.join(work, "rc")).read())
+    return int(note("rc"))
 
 
 tmux = Tmux("terminal")
@@ -123,16 +127,16 @@ try:
     run_in_pane(tmux)
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 20), "the second run comes up")
     check("Loading Flash-Utilities" not in tmux.text(), "without loading them again")
-    pid = int(open(os.path.join(work, "pid")).read())
+    pid = int(note("pid"))
     pane_tty = tmux.tmux("list-panes", "-t", "t", "-F", "#{pane_tty}").strip()
     settings = lambda: subprocess.run(["stty", "-F", pane_tty, "-g"], stdout=subprocess.PIPE,
                                       text=True).stdout
     os.kill(pid, signal.SIGTSTP)
-    check(wait_until(lambda: settings() == open(os.path.join(work, "before")).read()),
+    check(wait_until(lambda: settings().strip() == note("before")),
           "stopped (SIGTSTP), the program leaves the terminal as it found it")
     os.kill(pid, signal.SIGCONT)
     check(tmux.shows("TARVIK SIM FLASH UTILITIES"), "continued, it draws its screen again")
-    check(settings() != open(os.path.join(work, "before")).read(), "and takes the terminal back")
+    check(settings().strip() != note("before"), "and takes the terminal back")
     os.kill(pid, signal.SIGINT)  # this machine's Ctrl-Break
     time.sleep(0.5)
     check(not finished(), "SIGINT (Ctrl-Break) does not end the program")
@@ -143,14 +147,14 @@ try:
 
     run_in_pane(tmux)
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 20), "another run")
-    os.kill(int(open(os.path.join(work, "pid")).read()), signal.SIGHUP)
+    os.kill(int(note("pid")), signal.SIGHUP)
     check(wait_until(finished, 10), "SIGHUP ends it")
     check(exit_status() == 0 and terminal_as_before(), "with status 0 and the terminal put back")
     tmux.stop()
 
     run_in_pane(tmux)
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 20), "a run to crash")
-    os.kill(int(open(os.path.join(work, "pid")).read()), signal.SIGSEGV)
+    os.kill(int(note("pid")), signal.SIGSEGV)
     check(wait_until(finished, 10), "a crash signal ends it")
     check(exit_status() == 128 + signal.SIGSEGV, "by that signal")
     check(terminal_as_before(), "and the terminal is put back first")

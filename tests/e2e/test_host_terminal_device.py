@@ -6,7 +6,8 @@ import os
 import time
 
 import host_e2e
-from host_e2e import Device, TARVIK, Tmux, check, cpu_ticks, need_binaries, wait_until, work_dir
+from host_e2e import (Device, TARVIK, Tmux, check, cpu_ticks, need_binaries, noted, wait_until,
+    work_dir)
 
 need_binaries()
 work = work_dir()
@@ -25,8 +26,8 @@ tmux = Tmux("device", columns=180)
 host_e2e.show_on_failure = lambda: tmux.tmux("capture-pane", "-p", "-t", "t", check_rc=False)
 try:
     tmux.start("bash " + wrapper)
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "pid"))), "the program starts")
-    pid = int(open(os.path.join(work, "pid")).read())
+    check(noted(os.path.join(work, "pid")) is not None, "the program starts")
+    pid = int(noted(os.path.join(work, "pid")))
     check(tmux.shows("USING COM1: AT 9600 BAUD"), "the line report")
     check(wait_until(lambda: b"\x00" in device.seen()), "the wake-up byte reaches the device")
     time.sleep(1.5)  # the silent board: the boot gives up
@@ -87,7 +88,7 @@ try:
 
     # ---- Leaving --------------------------------------------------------------------------
     tmux.keys("F1", "y")
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10), "F1 and y leave")
+    check(noted(os.path.join(work, "rc"), 10) is not None, "F1 and y leave")
     err = open(os.path.join(work, "err")).read()
     check(("COM2 %s: not found" % missing) in err, "the port that did not open is told again on stderr")
     tmux.stop()
@@ -105,8 +106,8 @@ try:
     time.sleep(1.5)  # the silent board: the boot gives up
     tmux.keys("F1")
     tmux.keys("y")
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10), "F1 and y leave")
-    check(open(os.path.join(work, "before")).read() == open(os.path.join(work, "after")).read(),
+    check(noted(os.path.join(work, "rc"), 10) is not None, "F1 and y leave")
+    check(noted(os.path.join(work, "before")) == noted(os.path.join(work, "after")),
           "the terminal is as it was")
 finally:
     tmux.stop()

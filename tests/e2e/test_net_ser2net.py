@@ -12,8 +12,8 @@ import subprocess
 import time
 
 import host_e2e
-from host_e2e import (SRC, TARVIK, Tmux, check, ended, need_binaries, start, started, wait_until,
-    work_dir)
+from host_e2e import (SRC, TARVIK, Tmux, check, ended, need_binaries, noted, start, started,
+    wait_until, work_dir)
 from lab_e2e import Board, Relay, SPEEDS, Ser2net
 
 need_binaries(board=True)
@@ -107,8 +107,8 @@ try:
     tmux.keys("F1")
     check(tmux.shows("(Y/N)"), "F1 asks")
     tmux.keys("y")
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc"))), "the program leaves")
-    check(open(os.path.join(work, "rc")).read().strip() == "0", "with status 0")
+    check(noted(os.path.join(work, "rc")) is not None, "the program leaves")
+    check(noted(os.path.join(work, "rc")).strip() == "0", "with status 0")
 finally:
     tmux.stop()
     host_e2e.show_on_failure = None
