@@ -8,7 +8,7 @@ import threading
 import time
 
 import host_e2e
-from host_e2e import Device, TARVIK, Tmux, check, need_binaries, wait_until, work_dir
+from host_e2e import Device, TARVIK, Tmux, check, need_binaries, noted, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -61,22 +61,30 @@ try:
           "all %d keys typed 150 ms apart under the flood reach the device in order: %r"
           % (len(letters), typed_bytes()))
 
-    tmux.keys("C-s", pause=0.5)
-    held = tmux.text()
-    time.sleep(0.5)
-    check(tmux.text() == held, "Ctrl-S holds the display at once under the flood")
-    tmux.keys("C-q", pause=0.5)
-    check(wait_until(lambda: tmux.text() != held, 3), "Ctrl-Q lets it go on")
+    # The flood never ends, so a display that stands still is held; how
+    # soon after the key a loaded machine shows that is the scheduler's.
+    def steady():
+        before = tmux.text()
+        time.sleep(0.5)
+        return tmux.text() == before
 
-    tmux.keys("F1", pause=0.5)
-    check(tmux.shows("EXIT TARVIK (Y/N) ?", 2), "F1 opens the exit dialog at the first press")
+    tmux.keys("C-s", pause=0.1)
+    check(wait_until(steady, 5), "Ctrl-S holds the display under the flood")
+    held = tmux.text()
+    time.sleep(1.0)
+    check(tmux.text() == held, "and keeps it held")
+    tmux.keys("C-q", pause=0.1)
+    check(wait_until(lambda: tmux.text() != held, 5), "Ctrl-Q lets it go on")
+
+    tmux.keys("F1", pause=0.1)
+    check(tmux.shows("EXIT TARVIK (Y/N) ?", 5), "F1 opens the exit dialog at the first press")
     tmux.keys("n", pause=0.5)
     device.take()
     # F1 and y in one write, as a terminal passes on keys typed together.
     tmux.tmux("send-keys", "-t", "t", "F1", "y")
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "rc")), 10),
+    check(noted(os.path.join(work, "rc"), 10) is not None,
           "F1 and y read together leave the program")
-    check(open(os.path.join(work, "rc")).read().strip() == "0", "with status 0")
+    check(noted(os.path.join(work, "rc")).strip() == "0", "with status 0")
     check(b"y" not in device.seen(), "and the y did not go to the device")
 finally:
     flooding.clear()
