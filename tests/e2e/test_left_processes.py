@@ -7,7 +7,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 from host_e2e import _alive, _start_time, check, need_binaries, wait_until, work_dir
 
