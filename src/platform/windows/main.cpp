@@ -151,7 +151,7 @@ void say_note(int com, const std::string& text) {
   if (console) {
     host_clock->wake_up();
   } else if (program_running) {
-    std::fprintf(stderr, "tarvik: %s\n", text.c_str());
+    host::say(text);  // a reset command's words are outside text too
     std::fflush(stderr);
   }
 }
