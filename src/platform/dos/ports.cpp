@@ -34,10 +34,12 @@ uint16_t bios_com_base(uint8_t index) {
   return dos::far_read16(BIOS_DATA_SEGMENT, uint16_t(index * 2));
 }
 
-// INT 1Ah function 00h: CX:DX.
+// The count the BIOS keeps at 0040:006C, read in one instruction (the timer
+// interrupt cannot split it). INT 1Ah function 00h would give the same
+// count but also take the midnight flag that DOS needs to move its date
+// on: a program running across midnight would leave DOS a day behind.
 uint32_t bios_ticks() {
-  dos::Registers r;
-  r.ax = 0x0000;
-  dos::interrupt_call<0x1A>(r);
-  return (uint32_t(r.cx) << 16) | r.dx;
+  uint32_t ticks;
+  asm volatile("movw %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"(BIOS_DATA_SEGMENT) : "memory");
+  return ticks;
 }
