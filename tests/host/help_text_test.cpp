@@ -46,6 +46,9 @@ TEST(HelpText, IsTheUsageTextThenTheHostsPart) {
   EXPECT_EQ(text.find("ILLEGAL SYNTAX"), std::string::npos);
   for (const char* wanted : {"TARVIK_COM1", "TARVIK_COM4", "/dev/ttyUSB0", "F1", "F2", "F3", "man tarvik"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+  EXPECT_NE(text.find("Rates: 300 600 1200 2400 4800 9600 (default) 19200 38400 57600 115200\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(host::version_text(), "tarvik 1.44\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "serial/line.h"
 #include "startup/options.h"
 
 // TARVIK_VERSION is the project's version, given by the build.
@@ -20,6 +21,13 @@ std::string help_text(const char* device, const char* manual) {
   for (uint8_t part = 0; const char* usage = usage_text(part); ++part) text += usage;
   text += "\n"
           "Quote the options that have parentheses: tarvik 'B(57600)' 2 'S(run.scr)'\n"
+          "Rates:";
+  // The baud table's rates, so the list is the one the line takes.
+  for (const BaudEntry* entry = baud_table(); entry->rate != 0; entry++) {
+    text += " " + std::to_string(entry->rate);
+    if (entry->rate == default_baud_rate()) text += " (default)";
+  }
+  text += "\n"
           "\n"
           "Environment:\n"
           "  TARVIK_COM1 .. TARVIK_COM4  the line of each port: a serial device\n"
