@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/monotonic_clock.h"
+#include "platform/host/monotonic_time.h"
 
 namespace host {
 

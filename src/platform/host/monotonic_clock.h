@@ -3,11 +3,10 @@
 #ifndef TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
 #define TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
 
+#include "platform/host/monotonic_time.h"
 #include "platform/model/backends.h"
 
 namespace host {
-
-uint64_t monotonic_ns();
 
 // What the last wait saw of a descriptor's input, so that its reader need
 // not ask the kernel again at once: ready (read it without a poll), none

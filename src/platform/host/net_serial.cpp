@@ -1,6 +1,6 @@
 #include "platform/host/net_serial.h"
 
-#include "platform/host/monotonic_clock.h"
+#include "platform/host/monotonic_time.h"
 
 namespace host {
 

@@ -172,7 +172,7 @@ bool ComPort::finish_read(bool wait) {
 
 size_t ComPort::read(uint8_t* buffer, size_t max) {
   if (handle_ == INVALID_HANDLE_VALUE) {
-    if (lost_) retry_if_due(monotonic_ns());
+    if (lost_) retry_if_due(host::monotonic_ns());
     if (handle_ == INVALID_HANDLE_VALUE) return 0;
   }
   if (max == 0) return 0;
@@ -214,7 +214,7 @@ size_t ComPort::read(uint8_t* buffer, size_t max) {
 
 bool ComPort::write(uint8_t byte) {
   if (handle_ == INVALID_HANDLE_VALUE) {
-    if (lost_) retry_if_due(monotonic_ns());
+    if (lost_) retry_if_due(host::monotonic_ns());
     if (handle_ == INVALID_HANDLE_VALUE) return true;  // dropped while the device is away
   }
   if (!can_write()) return false;
@@ -265,7 +265,7 @@ void ComPort::tick(uint64_t now_ns) {
 void ComPort::lose() {
   close_device(false);
   lost_ = true;
-  next_retry_ns_ = monotonic_ns() + RETRY_NS;
+  next_retry_ns_ = host::monotonic_ns() + RETRY_NS;
   if (on_change_) on_change_(*this, true);
 }
 

@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
   config.ticks_since_midnight = true;
   pc::machine_reset(config);
   host_clock = new win::WinClock();
-  trace_start_ns = win::monotonic_ns();
+  trace_start_ns = host::monotonic_ns();
   // After the reset, which forgets any break or exit request.
   SetConsoleCtrlHandler(on_console_event, TRUE);
   SetUnhandledExceptionFilter(on_crash);
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     if (choice.kind == host::PortChoice::device) attach_device(com, choice.path);
     if (choice.kind == host::PortChoice::network) attach_network(com, choice.path);
   }
-  attach_capture_stamp(win::monotonic_ns);
+  attach_capture_stamp(host::monotonic_ns);
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

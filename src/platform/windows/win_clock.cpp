@@ -2,10 +2,9 @@
 
 #include <mmsystem.h>
 
-#include "platform/host/monotonic_clock.h"
+namespace host {
 
-namespace win {
-
+// The performance counter, in nanoseconds.
 uint64_t monotonic_ns() {
   static LARGE_INTEGER frequency = [] {
     LARGE_INTEGER f;
@@ -17,6 +16,10 @@ uint64_t monotonic_ns() {
   uint64_t ticks = uint64_t(counter.QuadPart), rate = uint64_t(frequency.QuadPart);
   return ticks / rate * 1'000'000'000ull + ticks % rate * 1'000'000'000ull / rate;
 }
+
+}  // namespace host
+
+namespace win {
 
 WinClock::WinClock() : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   // Waits end on the millisecond, not on the scheduler's 15.6 ms tick: the
@@ -39,7 +42,7 @@ void WinClock::wait(const pc::WaitHandle* inputs, size_t input_count, const pc::
     if (inputs[i] != pc::NO_WAIT_HANDLE) waited[count++] = reinterpret_cast<HANDLE>(inputs[i]);
   DWORD timeout = INFINITE;
   if (deadline_ns != pc::NEVER) {
-    uint64_t now = monotonic_ns();
+    uint64_t now = host::monotonic_ns();
     // Rounded up: a wait that ends before the deadline would only wait again.
     uint64_t ms = deadline_ns <= now ? 0 : (deadline_ns - now + 999'999) / 1'000'000;
     timeout = ms < INFINITE ? DWORD(ms) : INFINITE - 1;
@@ -50,9 +53,3 @@ void WinClock::wait(const pc::WaitHandle* inputs, size_t input_count, const pc::
 
 }  // namespace win
 
-namespace host {
-
-// The clock under the name the shared line trace reads it by.
-uint64_t monotonic_ns() { return win::monotonic_ns(); }
-
-}  // namespace host

@@ -6,11 +6,10 @@
 
 #include <windows.h>
 
+#include "platform/host/monotonic_time.h"
 #include "platform/model/backends.h"
 
 namespace win {
-
-uint64_t monotonic_ns();
 
 class WinClock : public pc::ClockBackend {
  public:
@@ -27,7 +26,7 @@ class WinClock : public pc::ClockBackend {
   typedef void (*AfterWait)();
   void set_after_wait(AfterWait after) { after_wait_ = after; }
 
-  uint64_t now_ns() override { return monotonic_ns(); }
+  uint64_t now_ns() override { return host::monotonic_ns(); }
   // Waits for the inputs' handles. A room needs none: a COM port's write
   // ends by itself, and the transmitter asks again when it is due.
   void wait(const pc::WaitHandle* inputs, size_t input_count, const pc::WaitHandle* rooms,
