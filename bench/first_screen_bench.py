@@ -21,6 +21,7 @@ from benchlib import SerialPty, available, is_tarvik, median, percentile, tarvik
 
 MARKERS = {
     "tarvik": b"USING COM1",
+    "tarvik-static": b"USING COM1",
     "picocom": b"Terminal ready",
     "tio": b"Connected",
 }

@@ -161,6 +161,23 @@ def keys_table(folder):
     return rows
 
 
+def first_screen_table(folder):
+    data = load(folder, "first_screen.json")
+    if not data:
+        return []
+    programs = data["programs"]
+    rows = ["| program | starts | median ms | 90th percentile ms | target 1.5x picocom |",
+            "|---|---|---|---|---|"]
+    picocom = programs.get("picocom", {}).get("median_ms")
+    for name, r in programs.items():
+        target = ""
+        if name == "tarvik" and picocom:
+            ratio = r["median_ms"] / picocom
+            target = "%.2fx: %s" % (ratio, met(ratio <= 1.5))
+        rows.append("| %s | %d | %.2f | %.2f | %s |" % (name, r["runs"], r["median_ms"], r["p90_ms"], target))
+    return rows
+
+
 def flash_table(folder):
     data = load(folder, "flash.json")
     if not data:
@@ -207,6 +224,7 @@ def main():
     print("Machine: %s cores.\n" % (cores or os.cpu_count()))
     for title, table in (("Emulator throughput", emulator_table), ("Flood to the host terminal", flood_table),
                          ("Memory", memory_table), ("Idle CPU", idle_table), ("Key to wire", keys_table),
+                         ("First screen on a pty", first_screen_table),
                          ("FLASH load", flash_table), ("FLASH load through ser2net", network_table)):
         rows = table(folder)
         if rows:

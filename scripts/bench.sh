@@ -6,6 +6,7 @@
 #   scripts/bench.sh memory     peak and flood-time memory, shared and static, beside picocom
 #   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
 #   scripts/bench.sh keys       key to wire over 1000 keys beside picocom and tio
+#   scripts/bench.sh first      the first screen on a pty serial line beside picocom and tio
 #   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
 #   scripts/bench.sh network    the same load through ser2net on loopback beside a local pty
 #   scripts/bench.sh all        every one of them, then the tables
@@ -62,21 +63,23 @@ run_memory() {
 }
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
 run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
+run_first() { python3 bench/first_screen_bench.py --runs 60 --json "$results/first_screen.json"; }
 run_flash() { python3 bench/flash_realtime_bench.py --runs 3 --json "$results/flash.json"; }
 run_network() { python3 bench/flash_network_bench.py --runs 3 --json "$results/network.json"; }
 
 case "$what" in
-  emulator | flood | memory | idle | keys | flash | network) "run_$what" ;;
+  emulator | flood | memory | idle | keys | first | flash | network) "run_$what" ;;
   all)
     run_emulator
     run_flood
     run_idle
     run_keys
+    run_first
     run_flash
     run_network
     ;;
   *)
-    echo "usage: scripts/bench.sh emulator|flood|memory|idle|keys|flash|network|all" >&2
+    echo "usage: scripts/bench.sh emulator|flood|memory|idle|keys|first|flash|network|all" >&2
     exit 2
     ;;
 esac
