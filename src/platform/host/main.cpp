@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ bool board_by_default = false;
 // What the reset command is doing, on the status line while the boot
 // waits for it (nothing else is drawn meanwhile).
 std::string reset_busy;
+std::unique_ptr<host::BoardReset> resets[4];  // the ports' resets, for the program's whole run
 termios stdin_found;
 bool stdin_raw = false;
 
@@ -194,9 +196,9 @@ void show_reset_busy(int, const std::string& text) {
 
 // The reset the environment sets for the port, played by its UART.
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset =
-          host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy))
-    pc::machine_set_reset(com, reset->plan());
+  resets[com - 1].reset(
+      host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy));
+  if (resets[com - 1]) pc::machine_set_reset(com, resets[com - 1]->plan());
 }
 
 void make_stdin_raw();

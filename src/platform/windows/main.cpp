@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ std::string trace_problem;  // TARVIK_TRACE's file did not open
 // What the reset command is doing, on the status line while the boot
 // waits for it (nothing else is drawn meanwhile).
 std::string reset_busy;
+std::unique_ptr<host::BoardReset> resets[4];  // the ports' resets, for the program's whole run
 bool keys_read = false;  // the console's keys reach the program
 
 const char* host_env(const char* name) { return std::getenv(name); }
@@ -162,9 +164,9 @@ void show_reset_busy(int, const std::string& text) {
 }
 
 void attach_reset(int com, const std::string& device, host::BoardReset::LinesProblem lines_problem) {
-  if (host::BoardReset* reset =
-          host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy))
-    pc::machine_set_reset(com, reset->plan());
+  resets[com - 1].reset(
+      host::BoardReset::from_environment(com, device, host_env, lines_problem, say_note, show_reset_busy));
+  if (resets[com - 1]) pc::machine_set_reset(com, resets[com - 1]->plan());
 }
 
 void after_wait() {
