@@ -148,16 +148,21 @@ def keys_table(folder):
     data = load(folder, "keys.json")
     if not data:
         return []
-    rows = ["| program | keys | lost | median ms | 99th percentile ms | slowest ms | target |",
-            "|---|---|---|---|---|---|---|"]
+    rows = ["| program | rounds | keys | lost | median ms | 99th percentile ms | slowest ms | target |",
+            "|---|---|---|---|---|---|---|---|"]
+    res = by_program(data)
     for r in data["results"]:
         if "error" in r:
             continue
         target = ""
         if r["program"] == "tarvik":
             target = met(r["median_ms"] < 1.0 and r["p99_ms"] < 5.0 and r["lost"] == 0)
-        rows.append("| %s | %d | %d | %.3f | %.3f | %.3f | %s |" % (
-            r["program"], r["keys"], r["lost"], r["median_ms"], r["p99_ms"], r["max_ms"], target))
+            if "picocom" in res:
+                ratio = r["median_ms"] / res["picocom"]["median_ms"]
+                target += "; median %.2fx picocom's: %s" % (ratio, met(ratio <= 1.0))
+        rows.append("| %s | %d | %d | %d | %.3f | %.3f | %.3f | %s |" % (
+            r["program"], r.get("rounds", 1), r["keys"], r["lost"], r["median_ms"], r["p99_ms"], r["max_ms"],
+            target))
     return rows
 
 
@@ -183,17 +188,22 @@ def flash_table(folder):
     if not data:
         return []
     r = data["results"][0]
-    rows = ["| measured | load time s | wire time s | over the wire time | target 2 % |",
-            "|---|---|---|---|---|",
-            "| virtual clock, timed in-process link (flash_load), 57600 baud | %.3f | %.3f | %.2f %% | %s |" % (
+    rows = ["| measured | load time s | wire time s | over the wire time | target 2 % | program CPU s | "
+            "wake-ups | CPU target 0.5 s (57600, pty) |",
+            "|---|---|---|---|---|---|---|---|",
+            "| virtual clock, timed in-process link (flash_load), 57600 baud | %.3f | %.3f | %.2f %% | %s | | | |" % (
                 r["virtual_load_s"], r["wire_s"], r["virtual_over_wire_pct"],
                 met(r["virtual_over_wire_pct"] <= 2.0))]
     for line in r.get("lines", []):
         what = {"built-in": "built-in board, its line paced by the host clock",
                 "line-rate pty": "tarvik-board --line-rate on a pty"}[line["line"]]
-        rows.append("| real time, %s, %d baud (median of %d) | %.3f | %.3f | %.2f %% | %s |" % (
+        cpu_target = ""
+        if line["line"] == "line-rate pty" and line["baud"] == 57600 and "cpu_s" in line:
+            cpu_target = met(line["cpu_s"] <= 0.5)
+        rows.append("| real time, %s, %d baud (median of %d) | %.3f | %.3f | %.2f %% | %s | %s | %s | %s |" % (
             what, line["baud"], line["runs"], line["load_s"], line["wire_s"], line["over_wire_pct"],
-            met(line["over_wire_pct"] <= 2.0)))
+            met(line["over_wire_pct"] <= 2.0), "%.2f" % line["cpu_s"] if "cpu_s" in line else "",
+            "%d" % line["wakeups"] if "wakeups" in line else "", cpu_target))
     return rows
 
 

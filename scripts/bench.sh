@@ -5,7 +5,7 @@
 #   scripts/bench.sh flood      a 20 MiB flood in tmux beside picocom, tio, minicom
 #   scripts/bench.sh memory     peak and flood-time memory, shared and static, beside picocom
 #   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
-#   scripts/bench.sh keys       key to wire over 1000 keys beside picocom and tio
+#   scripts/bench.sh keys       key to wire, 500 keys at a typist's pace, two rounds beside picocom and tio
 #   scripts/bench.sh first      the first screen on a pty serial line beside picocom and tio
 #   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
 #   scripts/bench.sh network    the same load through ser2net on loopback beside a local pty
@@ -13,11 +13,13 @@
 #
 # Results go to build-bench/results/*.json; bench/report.py turns them into
 # the tables of bench/README.md. Installs the peers from Debian's packages.
+# BENCH_ROWS=24 or 25 runs the terminal benchmarks in a pane of that many
+# rows instead of 26 (results in build-bench/results-80xROWS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-all}"
 build="${TARVIK_BENCH_BUILD:-build-bench}"
-results="$build/results"
+results="$build/results${BENCH_ROWS:+-80x$BENCH_ROWS}"
 
 scripts/deps.sh
 peers=(picocom tio minicom libvterm-dev python3 tmux ser2net)
@@ -62,7 +64,9 @@ run_memory() {
     --json "$results/memory.json"
 }
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
-run_keys() { python3 bench/key_latency_bench.py --keys 1000 --json "$results/keys.json"; }
+run_keys() {
+  python3 bench/key_latency_bench.py --keys 500 --gap-ms 30,200 --rounds 2 --json "$results/keys.json"
+}
 run_first() { python3 bench/first_screen_bench.py --runs 60 --json "$results/first_screen.json"; }
 run_flash() { python3 bench/flash_realtime_bench.py --runs 3 --json "$results/flash.json"; }
 run_network() { python3 bench/flash_network_bench.py --runs 3 --json "$results/network.json"; }

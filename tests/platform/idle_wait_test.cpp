@@ -65,4 +65,66 @@ TEST(IdleWait, AByteThatArrivesWhileTheScreenIsShownEndsTheWaitAtOnce) {
   EXPECT_EQ(port_in(0x3F8), 'x');
 }
 
+// One key, typed at 5 ms.
+struct OneKey : pc::KeyBackend {
+  RunningClock* clock = nullptr;
+  bool given = false;
+  bool poll(uint16_t* keystroke, uint8_t* shift_flags) override {
+    if (given || clock->t < 5 * MS) return false;
+    given = true;
+    *keystroke = 0x1E61;  // 'a'
+    *shift_flags = 0;
+    return true;
+  }
+  uint64_t next_event_ns() override { return given ? pc::NEVER : 5 * MS; }
+};
+
+struct CountingWaits : RunningClock {
+  int waits = 0;
+  void wait(const pc::WaitHandle* i, size_t ic, const pc::WaitHandle* r, size_t rc, uint64_t deadline_ns) override {
+    ++waits;
+    RunningClock::wait(i, ic, r, rc, deadline_ns);
+  }
+};
+
+// A typed key wakes the machine; once the program has sent it, it polls a
+// few dozen times and sleeps again, instead of spinning through two whole
+// turns at every key while the process waiting for the byte may need the
+// processor.
+TEST(IdleWait, SleepsAgainSoonAfterSendingAKey) {
+  CountingWaits clock;
+  OneKey keys;
+  keys.clock = &clock;
+  pc::machine_reset(pc::MachineConfig());
+  pc::machine_set_clock(&clock);
+  pc::run::Cadence cadence(&clock);
+  pc::machine_set_run_policy(&cadence);
+  pc::machine_set_keys(&keys);
+  OneByte peer;
+  peer.sent = true;  // a silent board
+  std::unique_ptr<pc::SerialBackend> link(pc::make_link(&peer, &clock));
+  pc::machine_set_serial(1, 0x3F8, link.get());
+
+  // As the terminal loop polls: the keyboard, then the line.
+  int polls_after = -1, waits_at_send = 0;
+  for (int i = 0; i < 100000; ++i) {
+    uint16_t key = 0;
+    if (bios_key_status(&key)) {
+      uint16_t typed = bios_key_read();
+      while (!(port_in(0x3FD) & 0x20)) {
+      }
+      port_out(0x3F8, uint8_t(typed));
+      waits_at_send = clock.waits;
+      polls_after = 0;
+    } else if (polls_after >= 0) {
+      if (clock.waits > waits_at_send) break;
+      ++polls_after;
+    }
+    port_in(0x3FD);
+  }
+  ASSERT_GE(polls_after, 0) << "the key never came";
+  EXPECT_GT(clock.waits, waits_at_send) << "no wait after the key";
+  EXPECT_LE(polls_after, 120) << "the program spun after sending the key";
+}
+
 }  // namespace

@@ -32,6 +32,14 @@ constexpr uint64_t IDLE_PRESENT_GAP_NS = 5'000'000;
 // nothing new is serviced at once by the idle wait.
 constexpr uint32_t FULL_TURN_CALLS = 256;
 constexpr uint64_t SERVICE_GRAIN_NS = 1'000'000;
+// After a wait the program mostly has one thing to do (a typed key to send,
+// a byte to show) and then polls again: the three turns after it (the one
+// it works in, the one that sees what it changed, the quiet one) are short,
+// so that it goes back to sleep after a couple of hundred calls instead of
+// spinning through whole turns of 256, at every key, while the process that
+// waits for its byte may need the processor.
+constexpr uint32_t SHORT_TURN_CALLS = 64;
+constexpr int SHORT_TURNS_AFTER_WAIT = 3;
 
 constexpr size_t MAX_WAIT_HANDLES = 16;
 
@@ -175,8 +183,15 @@ uint32_t Cadence::turn(const CallNotes& calls) {
   if (service_due()) {
     for (Uart& uart : machine().uarts) uart.service();  // the clock was read just now
   }
-  if (quiet(calls)) wait_while_quiet();
+  if (quiet(calls)) {
+    wait_while_quiet();
+    short_turns_ = SHORT_TURNS_AFTER_WAIT;
+  }
   present_if_due();
+  if (short_turns_ > 0) {
+    --short_turns_;
+    return SHORT_TURN_CALLS - 1;
+  }
   return FULL_TURN_CALLS - 1;
 }
 

@@ -45,6 +45,8 @@ class Cadence : public RunPolicy {
   uint64_t presented_version_ = 0;
   uint64_t last_present_ns_ = 0;
   bool presented_once_ = false;  // the first showing is never put off
+  // Short turns left after a wait (see cadence.cpp).
+  int short_turns_ = 0;
 };
 
 }  // namespace pc::run
