@@ -46,8 +46,9 @@ try:
     # The program's own line: it waits at the start for the board's answer
     # and reports the port meanwhile.
     launch(tmux, "'B(57600)'")
+    # At 80 columns the address gives way to how to leave.
     check(wait_until(lambda: status().startswith(
-        "COM1 connection refused - trying again every second  %s" % server.rfc2217()), 30),
+        "COM1 connection refused - trying again every second") and "F1 exit" in status(), 30),
         "a refused connection is said on the status line: " + status())
     server.start()
     check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217()), 5),
