@@ -1,27 +1,37 @@
-# The boundaries between the layers, checked at every build from each
-# source's includes (cmake -P with SOURCE_DIR and STAMP):
-#   - the program core includes only platform/platform.h, its own headers
-#     and the standard C library, and no subsystem reaches one above it:
-#     start-up over the terminal over the loader over the console and the
-#     serial line (neither of which includes the other), all over the
-#     shared types and state (src/shared);
-#   - the modelled PC (src/platform/model) and its run policy
-#     (src/platform/run) include no host header: only the platform
-#     interface, their own headers, the standard C library and the parts of
-#     the C++ library that compute and never reach the host;
-#   - the DOS layer (src/platform/dos) includes only the platform
-#     interface, its own headers, the program's entry and the freestanding
-#     C headers that its own small C library completes.
-# The model does not link the simulated board: it is no library of its.
+# The boundaries between the layers, checked for one source or header file
+# (cmake -P with FILE, SOURCE_DIR, COMPILER, INCLUDE_DIRS, SYSTEM_DIRS and
+# STAMP; cmake/layers.cmake runs it for every file of the layered folders).
+#
+# What a file includes is read from the compiler's preprocessor (-H: the
+# tree of the headers it opens), not from its text, so that an include
+# through a macro or behind a condition is seen as the compiler sees it.
+# Only the file's own includes are checked here (the first level of the
+# tree); the headers it includes are checked as files of their own.
+#
+# The rules, by the folder of the file:
+#   - the program core (src/startup, terminal, loader, console, serial,
+#     shared) includes only platform/platform.h, its own headers and those
+#     of lower floors (start-up over the terminal over the loader over the
+#     console and the serial line, neither of which includes the other,
+#     all over src/shared), and of the system only the C library;
+#   - the modelled PC (src/platform/model) and its scheduler
+#     (src/platform/run) include only the platform interface, each other,
+#     the C library and the parts of the C++ library that compute and never
+#     reach the host;
+#   - the host-neutral backends include neither a POSIX nor a Windows
+#     backend; the POSIX and the Windows backends never include each other;
+#     every backend reaches the core only through its entry and status
+#     headers (startup/startup.h, startup/status.h);
+#   - the simulated board reaches the program only through the model's
+#     backends (platform/model/backends.h).
 cmake_policy(VERSION 3.20)
+
 set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
     stdlib.h string.h)
 set(c_library_cxx cassert cctype cerrno climits csignal cstdarg cstddef cstdint cstdio cstdlib
     cstring signal.h)
 set(cxx_computing algorithm array deque map new string utility vector)
 
-# Each core folder with its floor: a folder includes its own headers and
-# those of lower floors only.
 set(core_folders startup terminal loader console serial shared)
 set(floor_startup 4)
 set(floor_terminal 3)
@@ -29,56 +39,143 @@ set(floor_loader 2)
 set(floor_console 1)
 set(floor_serial 1)
 set(floor_shared 0)
-set(failures "")
 
-function(check_file file allowed_system allowed_local_regex)
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "<([^>]+)>")
-      set(header ${CMAKE_MATCH_1})
-      if(NOT header IN_LIST allowed_system)
-        list(APPEND failures "${file}: <${header}>")
-      endif()
-    elseif(line MATCHES "\"([^\"]+)\"")
-      set(header ${CMAKE_MATCH_1})
-      if(NOT header MATCHES "${allowed_local_regex}")
-        list(APPEND failures "${file}: \"${header}\"")
-      endif()
-    endif()
-  endforeach()
-  set(failures ${failures} PARENT_SCOPE)
+# The layer of a path below SOURCE_DIR, and the neutral, POSIX and Windows
+# host folders.
+set(neutral_dir src/platform/host)
+set(posix_dir src/platform/posix)
+set(windows_dir src/platform/windows)
+function(layer_of path out)
+  set(layer "")
+  if(path MATCHES "^src/(startup|terminal|loader|console|serial|shared)/")
+    set(layer "core_${CMAKE_MATCH_1}")
+  elseif(path STREQUAL "src/platform/platform.h")
+    set(layer interface)
+  elseif(path MATCHES "^src/platform/(model|run|testkit)/")
+    set(layer ${CMAKE_MATCH_1})
+  elseif(path MATCHES "^${windows_dir}/")
+    set(layer windows)
+  elseif(path MATCHES "^${posix_dir}/")
+    set(layer posix)
+  elseif(path MATCHES "^${neutral_dir}/")
+    set(layer neutral)
+  elseif(path MATCHES "^board/")
+    set(layer board)
+  elseif(path MATCHES "^tools/")
+    set(layer tools)
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
-foreach(folder IN LISTS core_folders)
-  set(below ${folder})
-  foreach(other IN LISTS core_folders)
-    if(floor_${other} LESS floor_${folder})
-      list(APPEND below ${other})
+# What the compiler opens first from FILE: project headers by their path
+# below SOURCE_DIR, system headers by their name below an include folder.
+# Headers it cannot find are passed over (-MG): a host's own system headers
+# need not be installed to check another host's files.
+get_filename_component(stamp_dir ${STAMP} DIRECTORY)
+file(MAKE_DIRECTORY ${stamp_dir})
+set(flags -std=c++20 -x c++ -M -MG -H -o ${STAMP}.deps)
+foreach(dir IN LISTS INCLUDE_DIRS)
+  list(APPEND flags -I${dir})
+endforeach()
+execute_process(COMMAND ${COMPILER} ${flags} ${FILE}
+  RESULT_VARIABLE result ERROR_VARIABLE tree OUTPUT_QUIET)
+file(REMOVE ${STAMP}.deps)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Could not read the includes of ${FILE}:\n${tree}")
+endif()
+string(REPLACE "\n" ";" tree_lines "${tree}")
+set(includes "")
+foreach(line IN LISTS tree_lines)
+  if(line MATCHES "^\\. (.+)$")
+    file(TO_CMAKE_PATH "${CMAKE_MATCH_1}" header)
+    get_filename_component(header "${header}" ABSOLUTE)
+    list(APPEND includes "${header}")
+  endif()
+endforeach()
+
+file(RELATIVE_PATH file_path ${SOURCE_DIR} ${FILE})
+layer_of(${file_path} file_layer)
+set(failures "")
+foreach(header IN LISTS includes)
+  string(FIND "${header}" "${SOURCE_DIR}/" at)
+  if(at EQUAL 0)
+    file(RELATIVE_PATH path ${SOURCE_DIR} ${header})
+    layer_of(${path} layer)
+    string(REGEX REPLACE "^src/" "" shown "${path}")
+    set(system OFF)
+  else()
+    # The name it is included by: the path below the deepest include folder
+    # (as the compiler names them, or with their links resolved: a cross
+    # compiler's folders are often links).
+    set(shown "${header}")
+    set(best 0)
+    get_filename_component(real_header "${header}" REALPATH)
+    foreach(dir IN LISTS SYSTEM_DIRS)
+      get_filename_component(real_dir "${dir}" REALPATH)
+      foreach(pair "${header}|${dir}" "${real_header}|${real_dir}")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 path)
+        list(GET pair 1 folder)
+        string(LENGTH "${folder}" length)
+        string(FIND "${path}" "${folder}/" at)
+        if(at EQUAL 0 AND length GREATER best)
+          math(EXPR start "${length} + 1")
+          string(SUBSTRING "${path}" ${start} -1 shown)
+          set(best ${length})
+        endif()
+      endforeach()
+    endforeach()
+    # A header that is itself a link into a folder of its own (mingw-w64's
+    # C library): the path below the last "include" folder.
+    if(best EQUAL 0 AND real_header MATCHES "/include/(.+)$")
+      set(shown "${CMAKE_MATCH_1}")
     endif()
-  endforeach()
-  string(JOIN "|" below_regex ${below})
-  file(GLOB sources ${SOURCE_DIR}/src/${folder}/*.cpp ${SOURCE_DIR}/src/${folder}/*.h)
-  foreach(source IN LISTS sources)
-    check_file(${source} "${c_library}" "^(platform/platform\\.h|(${below_regex})/[a-z_]+\\.h)$")
-  endforeach()
-endforeach()
+    set(layer system)
+    set(system ON)
+  endif()
 
-file(GLOB sources ${SOURCE_DIR}/src/platform/model/*.cpp ${SOURCE_DIR}/src/platform/model/*.h)
-foreach(source IN LISTS sources)
-  check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
-             "^platform/(platform\\.h|model/[a-z_]+\\.h|run/run_policy\\.h)$")
-endforeach()
-file(GLOB sources ${SOURCE_DIR}/src/platform/run/*.cpp ${SOURCE_DIR}/src/platform/run/*.h)
-foreach(source IN LISTS sources)
-  check_file(${source} "${c_library};${c_library_cxx};${cxx_computing}"
-             "^platform/(platform\\.h|model/[a-z_]+\\.h|run/[a-z_]+\\.h)$")
-endforeach()
-
-set(dos_c_library stdarg.h stddef.h stdint.h stdio.h string.h)
-file(GLOB sources ${SOURCE_DIR}/src/platform/dos/*.cpp ${SOURCE_DIR}/src/platform/dos/*.h
-     ${SOURCE_DIR}/src/platform/dos/libc/*.cpp ${SOURCE_DIR}/src/platform/dos/libc/*.h)
-foreach(source IN LISTS sources)
-  check_file(${source} "${dos_c_library}" "^(platform/(platform\\.h|dos/[a-z_]+\\.h)|startup/startup\\.h)$")
+  set(allowed ON)
+  if(file_layer MATCHES "^core_(.+)$")
+    set(folder ${CMAKE_MATCH_1})
+    if(system)
+      if(NOT shown IN_LIST c_library)
+        set(allowed OFF)
+      endif()
+    elseif(layer MATCHES "^core_(.+)$")
+      if(floor_${CMAKE_MATCH_1} GREATER_EQUAL floor_${folder} AND NOT CMAKE_MATCH_1 STREQUAL folder)
+        set(allowed OFF)
+      endif()
+    elseif(NOT layer STREQUAL "interface")
+      set(allowed OFF)
+    endif()
+  elseif(file_layer STREQUAL "model" OR file_layer STREQUAL "run")
+    if(system)
+      if(NOT shown IN_LIST c_library AND NOT shown IN_LIST c_library_cxx AND NOT shown IN_LIST cxx_computing)
+        set(allowed OFF)
+      endif()
+    elseif(NOT layer MATCHES "^(interface|model|run)$")
+      set(allowed OFF)
+    endif()
+  elseif(file_layer MATCHES "^(neutral|posix|windows)$")
+    if(layer MATCHES "^core_" AND NOT shown MATCHES "^startup/(startup|status)\\.h$")
+      set(allowed OFF)
+    elseif(file_layer STREQUAL "neutral" AND layer MATCHES "^(posix|windows)$")
+      set(allowed OFF)
+    elseif(file_layer STREQUAL "posix" AND layer STREQUAL "windows")
+      set(allowed OFF)
+    elseif(file_layer STREQUAL "windows" AND layer STREQUAL "posix")
+      set(allowed OFF)
+    elseif(layer STREQUAL "testkit")
+      set(allowed OFF)
+    endif()
+  elseif(file_layer STREQUAL "board")
+    if(NOT system AND NOT layer MATCHES "^(board|tools)$" AND NOT shown STREQUAL "platform/model/backends.h")
+      set(allowed OFF)
+    endif()
+  endif()
+  if(NOT allowed)
+    list(APPEND failures "${file_path}: ${shown}")
+  endif()
 endforeach()
 
 if(failures)

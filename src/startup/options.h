@@ -6,11 +6,8 @@
 #include <stdint.h>
 
 #include "shared/shared.h"
+#include "startup/startup.h"
 
-// The exit statuses of a start that cannot go on, so that a shell or a CI
-// job can tell them from a session that ended as it should (status 0).
-constexpr int EXIT_USAGE = 2;  // a command line or an option value that cannot be used
-constexpr int EXIT_LINE = 3;   // the COM line is not there or cannot be opened
 constexpr uint8_t TOKEN_MAX = 127;
 
 void store_arguments(int argc, char** argv);
@@ -21,9 +18,6 @@ void next_token();
 // letters keep their case.
 void option_argument(uint8_t max_length, uint8_t is_path);
 uint32_t parse_number();
-// The parts of the usage text in order (without the syntax error's line),
-// 0 after the last.
-const char* usage_text(uint8_t part);
 [[noreturn]] void usage_error();
 [[noreturn]] void report_line_error(uint8_t code);
 // The valid rates, three to a line, the default one marked.

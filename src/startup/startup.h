@@ -17,4 +17,17 @@ void program_dir_load_defaults();
 void show_banner();
 void setup_line();
 
+// The exit statuses of a start that cannot go on, so that a shell or a CI
+// job can tell them from a session that ended as it should (status 0).
+constexpr int EXIT_USAGE = 2;  // a command line or an option value that cannot be used
+constexpr int EXIT_LINE = 3;   // the COM line is not there or cannot be opened
+
+// The parts of the usage text in order (without the syntax error's line),
+// 0 after the last: the host's --help shows them too.
+const char* usage_text(uint8_t part);
+// The rates the line takes in table order (0 after the last), and the
+// default one: the host's --help lists them.
+uint32_t line_rate(uint8_t index);
+uint32_t line_default_rate();
+
 #endif

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "serial/line.h"
-#include "startup/options.h"
+#include "startup/startup.h"
 
 // TARVIK_VERSION is the project's version, given by the build.
 
@@ -23,9 +22,9 @@ std::string help_text(const char* device, const char* manual) {
           "Quote the options that have parentheses: tarvik 'B(57600)' 2 'S(run.scr)'\n"
           "Rates:";
   // The baud table's rates, so the list is the one the line takes.
-  for (const BaudEntry* entry = baud_table(); entry->rate != 0; entry++) {
-    text += " " + std::to_string(entry->rate);
-    if (entry->rate == default_baud_rate()) text += " (default)";
+  for (uint8_t index = 0; uint32_t rate = line_rate(index); ++index) {
+    text += " " + std::to_string(rate);
+    if (rate == line_default_rate()) text += " (default)";
   }
   text += "\n"
           "\n"

@@ -35,7 +35,6 @@
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
 #include "sim_board.h"
-#include "startup/options.h"
 #include "startup/startup.h"
 #include "startup/status.h"
 

@@ -31,7 +31,6 @@
 #include "platform/windows/win_clock.h"
 #include "platform/windows/windows_host.h"
 #include "sim_board.h"
-#include "startup/options.h"
 #include "startup/startup.h"
 #include "startup/status.h"
 
