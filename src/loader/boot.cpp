@@ -130,8 +130,12 @@ uint16_t wake_and_boot() {
 
 }  // namespace
 
+uint8_t boot_running = 0;
+
 uint16_t boot_target() {
+  boot_running = 1;
   uint16_t result = wake_and_boot();
+  boot_running = 0;
   // A stage that ended on the receive time-out leaves it set; the terminal
   // must still receive what the target sends from now on.
   serial_clear_timeout();

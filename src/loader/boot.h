@@ -7,4 +7,8 @@
 
 uint16_t boot_target();
 
+// Set while boot_target runs: the host says that a line lost then spoiled
+// the boot.
+extern uint8_t boot_running;
+
 #endif

@@ -2,6 +2,7 @@
 #include "startup/status.h"
 
 #include "console/output.h"
+#include "loader/boot.h"
 #include "serial/line.h"
 #include "serial/receive.h"
 #include "terminal/script.h"
@@ -15,5 +16,6 @@ ProgramStatus program_status() {
   status.scripting = script_active;
   status.holding = receive_held;
   status.capture = capture_file;
+  status.booting = boot_running;
   return status;
 }

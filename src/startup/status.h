@@ -14,6 +14,7 @@ struct ProgramStatus {
   uint8_t scripting;  // a script runs
   uint8_t holding;    // the display is held (XOFF typed or sent from a file)
   DosFile* capture;   // the open capture file, or 0
+  uint8_t booting;    // the boot and the load of the utilities are under way
 };
 
 ProgramStatus program_status();

@@ -131,9 +131,12 @@ void trouble(int fd) {
   if (keys) keys->on_trouble(fd);
 }
 
+void lost_during_boot(int com);
+
 // Without a terminal the user learns of a lost device on stderr; with one,
 // the status line says it.
 void line_changed(host::TtySerial& line, bool lost) {
+  if (lost) lost_during_boot(line.com());
   if (curses) {
     host::wake_up();  // the next wait returns at once and shows the status
     return;
@@ -148,6 +151,7 @@ void line_changed(host::TtySerial& line, bool lost) {
 // A network port's connection, made or failed: as for a device, on the
 // status line or on stderr.
 void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
+  if (!up) lost_during_boot(line.com());
   if (curses) {
     host::wake_up();
     return;
@@ -186,6 +190,17 @@ void say_note(int com, const std::string& text) {
     host::say(text);  // a reset command's words are outside text too
     std::fflush(stderr);
   }
+}
+
+// The program's line lost while the boot or the load runs: what the screen
+// then says (CONFIGURATION ERROR!, a monitor that does not answer) is not
+// the wrong rate it usually means. Said once, and kept on the status line.
+void lost_during_boot(int com) {
+  static bool said[4] = {};
+  ProgramStatus program = program_status();
+  if (!program.booting || program.com_port != com || said[com - 1]) return;
+  said[com - 1] = true;
+  say_note(com, "COM" + std::to_string(com) + " was lost during the boot: start again once it is back");
 }
 
 void show_reset_busy(int, const std::string& text) {

@@ -122,7 +122,10 @@ std::string status_text(int width) {
   return host::status_line(parts, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
+void lost_during_boot(int com);
+
 void line_changed(win::ComPort& line, bool lost) {
+  if (lost) lost_during_boot(line.com());
   if (console) {
     host_clock->wake_up();  // the next wait returns at once and shows the status
     return;
@@ -134,6 +137,7 @@ void line_changed(win::ComPort& line, bool lost) {
 // A network port's connection, made or failed: as for a device, on the
 // status line or on standard error.
 void net_changed(host::NetSerial& line, bool up, const std::string& reason) {
+  if (!up) lost_during_boot(line.com());
   if (console) {
     host_clock->wake_up();
     return;
@@ -155,6 +159,16 @@ void say_note(int com, const std::string& text) {
     host::say(text);  // a reset command's words are outside text too
     std::fflush(stderr);
   }
+}
+
+// The program's line lost while the boot or the load runs: what the screen
+// then says is not the wrong rate it usually means. Said once.
+void lost_during_boot(int com) {
+  static bool said[4] = {};
+  ProgramStatus program = program_status();
+  if (!program.booting || program.com_port != com || said[com - 1]) return;
+  said[com - 1] = true;
+  say_note(com, "COM" + std::to_string(com) + " was lost during the boot: start again once it is back");
 }
 
 void show_reset_busy(int, const std::string& text) {
