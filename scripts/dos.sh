@@ -17,7 +17,8 @@ case "$what" in
 esac
 
 # The packages, by name (the board and the tests need the Linux build's).
-packages=(clang binutils cmake g++ make pkg-config libncurses-dev dosbox zip unzip python3)
+packages=(clang binutils cmake g++ make pkg-config libncurses-dev groff-base dosbox zip unzip python3
+          ser2net tmux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

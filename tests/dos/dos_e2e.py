@@ -129,11 +129,13 @@ class DosBox:
         with open(path, "rb") as source:
             return source.read()
 
-    def run(self, lines, board):
-        """Runs the batch lines with COM1 on the board's pty; returns the
-        seconds it took. DOSBox's own exit status means nothing."""
+    def run(self, lines, board, serial=None):
+        """Runs the batch lines with COM1 on the board's pty (or as serial
+        gives it); returns the seconds it took. DOSBox's own exit status
+        means nothing."""
         conf = os.path.join(self.folder, "dosbox.conf")
-        serial = "directserial realport:%s" % board.pty[len("/dev/"):] if board else "disabled"
+        if serial is None:
+            serial = "directserial realport:%s" % board.pty[len("/dev/"):] if board else "disabled"
         with open(conf, "w") as out:
             out.write("[sdl]\noutput=surface\n[dosbox]\nmemsize=4\n[cpu]\ncore=normal\ncycles=max\n"
                       "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n"
