@@ -23,7 +23,10 @@
 #     every backend reaches the core only through its entry and status
 #     headers (startup/startup.h, startup/status.h);
 #   - the simulated board reaches the program only through the model's
-#     backends (platform/model/backends.h).
+#     backends (platform/model/backends.h);
+#   - the DOS layer (src/platform/dos) includes only the platform
+#     interface, its own headers (its C library's among them), the
+#     program's entry (startup/startup.h) and the freestanding C headers.
 cmake_policy(VERSION 3.20)
 
 set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
@@ -31,6 +34,7 @@ set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdi
 set(c_library_cxx cassert cctype cerrno climits csignal cstdarg cstddef cstdint cstdio cstdlib
     cstring signal.h)
 set(cxx_computing algorithm array deque map new string utility vector)
+set(dos_c_library stdarg.h stddef.h stdint.h stdio.h string.h)
 
 set(core_folders startup terminal loader console serial shared)
 set(floor_startup 4)
@@ -59,6 +63,8 @@ function(layer_of path out)
     set(layer posix)
   elseif(path MATCHES "^${neutral_dir}/")
     set(layer neutral)
+  elseif(path MATCHES "^src/platform/dos/")
+    set(layer dos)
   elseif(path MATCHES "^board/")
     set(layer board)
   elseif(path MATCHES "^tools/")
@@ -166,6 +172,14 @@ foreach(header IN LISTS includes)
     elseif(file_layer STREQUAL "windows" AND layer STREQUAL "posix")
       set(allowed OFF)
     elseif(layer STREQUAL "testkit")
+      set(allowed OFF)
+    endif()
+  elseif(file_layer STREQUAL "dos")
+    if(system)
+      if(NOT shown IN_LIST dos_c_library)
+        set(allowed OFF)
+      endif()
+    elseif(NOT layer MATCHES "^(interface|dos)$" AND NOT shown STREQUAL "startup/startup.h")
       set(allowed OFF)
     endif()
   elseif(file_layer STREQUAL "board")

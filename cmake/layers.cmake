@@ -15,6 +15,8 @@ file(GLOB TARVIK_LAYERED_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/run/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/run/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/host/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/host/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/windows/*.h
+  ${CMAKE_SOURCE_DIR}/src/platform/dos/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/dos/*.h
+  ${CMAKE_SOURCE_DIR}/src/platform/dos/libc/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/dos/libc/*.h
   ${CMAKE_SOURCE_DIR}/board/*.cpp ${CMAKE_SOURCE_DIR}/board/*.h)
 set(layers_include_dirs ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/board ${CMAKE_SOURCE_DIR}/tools)
 set(layers_stamps "")

@@ -32,8 +32,21 @@ fi
 
 dir=build-dos
 mkdir -p "$dir/obj"
-# The layers' boundaries, as in every build; they include the DOS layer's.
-cmake -DSOURCE_DIR="$PWD" -DSTAMP="$dir/layers.checked" -P cmake/check_layers.cmake
+# The layers' boundaries, as in every build, for the files this one
+# compiles: the core's, and the DOS layer's with its own C library first on
+# the include path, as the compiler sees them here.
+check_layers() {
+  local extra=""
+  case "$1" in src/platform/dos/*) extra=";$PWD/src/platform/dos/libc" ;; esac
+  cmake -DFILE="$PWD/$1" -DSOURCE_DIR="$PWD" -DSTAMP="$PWD/$dir/layers/$1.checked" -DCOMPILER=clang++ \
+    "-DINCLUDE_DIRS=$PWD/src$extra" "-DSYSTEM_DIRS=$(clang++ -print-resource-dir)/include;/usr/include" \
+    -P cmake/check_layers.cmake
+}
+export -f check_layers
+export dir
+ls src/startup/* src/serial/* src/console/* src/terminal/* src/loader/* src/shared/* \
+   src/platform/dos/*.cpp src/platform/dos/*.h src/platform/dos/libc/* |
+  xargs -P6 -n1 bash -c 'check_layers "$1"' _
 
 # Real-mode code for a 386 (clang's -m16: 32-bit instructions with the
 # prefixes that real mode needs), freestanding against the layer's own C
