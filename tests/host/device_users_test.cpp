@@ -35,6 +35,9 @@ pid_t session_on(int slave) {
   return result == 'y' ? child : -1;
 }
 
+volatile sig_atomic_t handled = 0;
+void note_signal(int) { handled = 1; }
+
 void end(pid_t child) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
@@ -48,8 +51,17 @@ TEST(DeviceUsers, APtyIsRefusedOnlyAsASessionsTerminal) {
   ASSERT_TRUE(host::is_pty_slave(device.st_rdev));
 
   // Both ends held open, as a simulator holds them: a cable, asked twice
-  // (the first answer must leave it as it was).
+  // (the first answer must leave it as it was). Giving the pty back sends
+  // the asking child SIGHUP and SIGCONT: the program's own handlers, which
+  // share its memory, must not run for them.
+  struct sigaction noting {}, hup_found {}, cont_found {};
+  noting.sa_handler = note_signal;
+  sigaction(SIGHUP, &noting, &hup_found);
+  sigaction(SIGCONT, &noting, &cont_found);
   EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  sigaction(SIGHUP, &hup_found, nullptr);
+  sigaction(SIGCONT, &cont_found, nullptr);
+  EXPECT_EQ(handled, 0) << "a handler ran for the child's signals";
   EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
   EXPECT_EQ(host::controlling_process(device.st_rdev), "");
 

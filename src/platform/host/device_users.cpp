@@ -151,13 +151,13 @@ std::string controlling_process(dev_t rdev) {
 namespace {
 
 // The child of is_session_terminal: a new session that tries to take the
-// terminal as its own (exit 0: it could, 1: a session has it).
+// terminal as its own (exit 0: it could, 1: a session has it). It runs
+// with every signal blocked: giving the terminal back sends its foreground
+// group, this child, SIGHUP and SIGCONT, and a handler of the program's
+// run here would change the program's own state.
 int try_to_take(void* fd) {
   if (setsid() < 0) _exit(2);
   if (ioctl(*static_cast<int*>(fd), TIOCSCTTY, 0) != 0) _exit(errno == EPERM ? 1 : 2);
-  // Given back before the end: that hangs up the terminal's foreground
-  // group, which is this child alone.
-  signal(SIGHUP, SIG_IGN);
   ioctl(*static_cast<int*>(fd), TIOCNOTTY);
   _exit(0);
 }
@@ -169,7 +169,11 @@ bool is_session_terminal(int fd, dev_t rdev) {
   // no page tables are copied; it makes only system calls.
   alignas(16) static char stack[16384];
   int shared_fd = fd;
+  sigset_t all, kept;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &kept);
   pid_t child = clone(try_to_take, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared_fd);
+  sigprocmask(SIG_SETMASK, &kept, nullptr);
   int status = 0;
   if (child > 0) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
