@@ -1,6 +1,7 @@
-# F3 opens the capture dialog in DOSBox: the name typed there becomes the
-# capture file, which keeps what the board shows until F3 and y end it; a
-# second F3 on an existing name asks before it overwrites.
+# F3 opens the capture dialog in DOSBox: a name on a drive that is not
+# there is refused and the terminal goes on; the name typed then becomes
+# the capture file, which keeps what the board shows until F3 and y end
+# it; a second F3 on an existing name asks before it overwrites.
 import dos_e2e as d
 
 d.need_binaries()
@@ -8,14 +9,18 @@ box = d.DosBox("capture")
 board = d.Board(box.folder)
 try:
     steps = d.typer(box, "/UTILITIES_1.0", "T5",
+                    "F3", "/Output_File:", "=Q:CAP.TXT", "CR", "/CAN'T_CREATE_FILE", "S", "T5",
                     "F3", "/Output_File:", "=CAP.TXT", "CR", "T5",
                     "=help", "CR", "/show_target_memory", "T10",
                     "F3", "/Quit_output_to_file", "=y", "T5",
                     "F3", "/Output_File:", "=CAP.TXT", "CR", "/Overwrite_existing_file", "=n", "T5",
                     "F1", "/EXIT_TARVIK", "=y")
-    box.run(steps + d.program(), board)
+    box.run(steps + d.program() + d.dump(), board)
 finally:
     board.stop()
+refused = "\n".join(d.screen_rows(box.file("SCREEN.BIN")))
+d.check("++++ TARVIK_CONSOLE ERROR : CAN'T CREATE FILE" in refused,
+        "a capture file on a drive that is not there is refused", refused)
 capture = box.file("CAP.TXT")
 d.check(capture is not None, "the capture file is made under the name typed")
 text = capture.decode("latin-1")

@@ -87,6 +87,7 @@ int split_tail() {
 }  // namespace
 
 void dos_start() {
+  dos::critical_error_install();
   read_own_path();
   int count = split_tail();
   program_entry(count, arguments);

@@ -72,6 +72,9 @@ inline bool dos_call(Registers& r) { return interrupt_call<0x21>(r); }
 // Offset of an object of the program in its segment, for DS:DX and the like.
 inline uint16_t offset_of(const void* pointer) { return uint16_t(uintptr_t(pointer)); }
 
+// The program's own critical-error handler, which makes a DOS call fail
+// instead of asking the user (the start of the process).
+void critical_error_install();
 // The vectors the layer still holds are put back (the end of the process).
 void vectors_put_back();
 // Every open file is flushed and closed (the end of the process).

@@ -94,6 +94,13 @@ vector_common:
         addw    $2, %sp
         iret
 
+# INT 24h, DOS's critical error: answer Fail (AL = 3, DOS 3.1 and later),
+# so that the call fails with an error code and the program goes on.
+        .globl  critical_error_entry
+critical_error_entry:
+        movb    $3, %al
+        iret
+
         .bss
         .p2align 2
 interrupt_saved_esp:

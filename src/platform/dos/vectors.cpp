@@ -26,11 +26,13 @@ namespace {
 
 constexpr uint8_t SLOT_COUNT = 4;
 
-// The tokens of the vectors found; calling one does nothing.
-void found_vector_0() {}
-void found_vector_1() {}
-void found_vector_2() {}
-void found_vector_3() {}
+// The tokens of the vectors found. Calling one does nothing that matters;
+// their bodies differ so that no tool folds them into one function.
+volatile uint8_t token_called;
+void found_vector_0() { token_called = 0; }
+void found_vector_1() { token_called = 1; }
+void found_vector_2() { token_called = 2; }
+void found_vector_3() { token_called = 3; }
 
 constexpr InterruptHandler ENTRIES[SLOT_COUNT] = {vector_entry_0, vector_entry_1, vector_entry_2,
                                                   vector_entry_3};
@@ -133,6 +135,18 @@ void set_vector(uint8_t number, InterruptHandler handler) {
 }
 
 namespace dos {
+
+// DOS's critical-error handler (INT 24h) would ask "Abort, Retry, Fail?"
+// over the program's screen, for a drive without a disk say, and Abort
+// would end the program behind its back, its receive interrupt still
+// hooked. The program's own handler answers Fail: the DOS call fails and
+// the program reports it as any failed open. DOS puts the vector back from
+// the PSP when the program ends.
+extern "C" void critical_error_entry();
+
+void critical_error_install() {
+  write_vector(0x24, FarAddress{offset_of(reinterpret_cast<const void*>(critical_error_entry)), program_segment()});
+}
 
 // A vector left pointing into the program would send the next interrupt
 // into memory that DOS hands to the next program.
