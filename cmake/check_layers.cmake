@@ -46,7 +46,7 @@ set(floor_shared 0)
 
 # The layer of a path below SOURCE_DIR, and the neutral, POSIX and Windows
 # host folders.
-set(neutral_dir src/platform/host)
+set(neutral_dir src/platform/common)
 set(posix_dir src/platform/posix)
 set(windows_dir src/platform/windows)
 function(layer_of path out)

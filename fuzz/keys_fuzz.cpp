@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "fuzz_pc.h"
-#include "platform/host/key_decoder.h"
+#include "platform/common/key_decoder.h"
 
 namespace {
 

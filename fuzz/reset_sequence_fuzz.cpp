@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_pc.h"
-#include "platform/host/board_reset.h"
+#include "platform/common/board_reset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "fuzz_pc.h"
-#include "platform/host/rfc2217_session.h"
+#include "platform/common/rfc2217_session.h"
 
 namespace {
 host::Rfc2217Session session;  // large: not on the stack

@@ -2,7 +2,7 @@
 // and the steps it gives, the settings of each port, what is said when it
 // cannot be played, and the external command with its failures and its
 // time limit.
-#include "platform/host/board_reset.h"
+#include "platform/common/board_reset.h"
 
 #include <gtest/gtest.h>
 

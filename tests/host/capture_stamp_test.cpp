@@ -1,6 +1,6 @@
 // The time in front of captured lines: the two settings, their formats, and
 // a setting that names neither.
-#include "platform/host/capture_stamp.h"
+#include "platform/common/capture_stamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The full-screen display on a terminal of a given size: a pty stands in
 // for it, and the test counts how often the display refreshes it.
-#include "platform/host/curses_display.h"
+#include "platform/posix/curses_display.h"
 
 #include <fcntl.h>
 #include <pty.h>

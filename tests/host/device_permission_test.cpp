@@ -1,7 +1,7 @@
 // The advice for a device the user may not open names the group that may,
 // or says that only its owner or root may.
-#include "platform/host/device_permission.h"
-#include "platform/host/status_line.h"
+#include "platform/posix/device_permission.h"
+#include "platform/common/status_line.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,7 +1,7 @@
 // Whether a pty is a session's controlling terminal: asked of the kernel
 // through a short-lived child that must give the terminal back, and named
 // from /proc.
-#include "platform/host/device_users.h"
+#include "platform/posix/device_users.h"
 
 #include <pty.h>
 #include <signal.h>

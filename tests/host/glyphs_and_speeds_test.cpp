@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "platform/host/cp437.h"
-#include "platform/host/serial_speed.h"
+#include "platform/common/cp437.h"
+#include "platform/posix/serial_speed.h"
 
 namespace {
 

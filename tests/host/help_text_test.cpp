@@ -1,5 +1,5 @@
 // The host's own answers: --help and --version alone, nothing else.
-#include "platform/host/help_text.h"
+#include "platform/common/help_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The machine as the environment describes it: the COM ports and the place
 // of the built-in board's memory.
-#include "platform/host/host_config.h"
+#include "platform/common/host_config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -72,7 +72,7 @@ TEST(SimState, ParentFoldersAreMade) {
 
 #include <cerrno>
 
-#include "platform/host/tty_serial.h"
+#include "platform/posix/tty_serial.h"
 
 namespace {
 

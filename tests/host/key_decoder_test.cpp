@@ -1,6 +1,6 @@
 // Host terminal input to PC keystrokes: the byte strings xterm, tmux, rxvt
 // and the Linux console send, and what the PC's BIOS would have given.
-#include "platform/host/key_decoder.h"
+#include "platform/common/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The display without a terminal: screens as the model shows them, and the
 // plain text lines that come out.
-#include "platform/host/plain_log.h"
+#include "platform/common/plain_log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/shown_text.h"
+#include "platform/common/shown_text.h"
 
 TEST(ShownText, ControlsAreEscapedAndTextIsKept) {
   struct Case {

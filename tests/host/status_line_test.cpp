@@ -1,7 +1,7 @@
 // The status line fitted to the terminal: the reason or the speed first,
 // a long path shortened in its middle, a hold shown, how to leave always
 // and the other hot keys where they fit.
-#include "platform/host/status_line.h"
+#include "platform/common/status_line.h"
 
 #include <gtest/gtest.h>
 

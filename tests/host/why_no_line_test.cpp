@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/port_problems.h"
+#include "platform/common/port_problems.h"
 #include "platform/model/machine.h"
 
 namespace {

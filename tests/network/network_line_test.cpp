@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_config.h"
-#include "platform/host/port_address.h"
-#include "platform/host/rfc2217_session.h"
-#include "platform/host/telnet_codec.h"
+#include "platform/common/host_config.h"
+#include "platform/common/port_address.h"
+#include "platform/common/rfc2217_session.h"
+#include "platform/common/telnet_codec.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #ifdef _WIN32
 #include "platform/windows/windows_host.h"
 #else
-#include "platform/host/posix_host.h"
+#include "platform/posix/posix_host.h"
 #endif
 #include "platform/run/cadence.h"
 

@@ -1,6 +1,6 @@
 #include "platform/windows/console_display.h"
 
-#include "platform/host/cp437.h"
+#include "platform/common/cp437.h"
 
 namespace win {
 

@@ -10,7 +10,7 @@
 
 #include <deque>
 
-#include "platform/host/key_decoder.h"
+#include "platform/common/key_decoder.h"
 #include "platform/model/backends.h"
 
 namespace win {

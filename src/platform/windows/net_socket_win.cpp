@@ -5,7 +5,7 @@
 #include <mstcpip.h>
 #include <windows.h>
 
-#include "platform/host/net_socket.h"
+#include "platform/common/net_socket.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/host/board_reset.h"
+#include "platform/common/board_reset.h"
 
 namespace host {
 

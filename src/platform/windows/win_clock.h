@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "platform/host/monotonic_time.h"
+#include "platform/common/monotonic_time.h"
 #include "platform/model/backends.h"
 
 namespace win {
