@@ -27,6 +27,10 @@ namespace fuzz {
 
 namespace {
 
+// Platform calls between the machine's full turns while fuzzing (the
+// program's own cadence takes 256; 4 was slower than 16 again).
+constexpr uint32_t FULL_TURN_CALLS = 16;
+
 std::string make_sandbox() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-fuzz-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -79,7 +83,13 @@ void clear_sandbox() {
 
 void fresh_pc(const pctest::Config& config) {
   sandbox();
-  pctest::reset(config);
+  pctest::Config fuzzing = config;
+  // A program that waits for the transmitter or a reply polls a few
+  // hundred times before the machine sees it idle and moves the virtual
+  // clock on; every one of those polls finds the same, and they were most
+  // of each input's time.
+  if (fuzzing.full_turn_calls == 0) fuzzing.full_turn_calls = FULL_TURN_CALLS;
+  pctest::reset(fuzzing);
   options_load_defaults();
   receive_load_defaults();
   keyboard_load_defaults();

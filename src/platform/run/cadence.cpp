@@ -52,6 +52,10 @@ bool take_from_lines() {
 
 }  // namespace
 
+Cadence::Cadence(ClockBackend* clock) : clock_(clock), full_turn_calls_(FULL_TURN_CALLS) {}
+
+void Cadence::set_full_turn_calls(uint32_t calls) { full_turn_calls_ = calls != 0 ? calls : FULL_TURN_CALLS; }
+
 void Cadence::start() {
   uint64_t now = clock_ != nullptr ? clock_->now_ns() : 0;
   last_present_ns_ = now;
@@ -190,9 +194,9 @@ uint32_t Cadence::turn(const CallNotes& calls) {
   present_if_due();
   if (short_turns_ > 0) {
     --short_turns_;
-    return SHORT_TURN_CALLS - 1;
+    return (SHORT_TURN_CALLS < full_turn_calls_ ? SHORT_TURN_CALLS : full_turn_calls_) - 1;
   }
-  return FULL_TURN_CALLS - 1;
+  return full_turn_calls_ - 1;
 }
 
 }  // namespace pc::run

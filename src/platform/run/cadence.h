@@ -17,11 +17,14 @@ constexpr int QUIET_OTHER_POLLS = 65536;
 
 class Cadence : public RunPolicy {
  public:
-  explicit Cadence(ClockBackend* clock) : clock_(clock) {}
+  explicit Cadence(ClockBackend* clock);
   void start() override;
   uint32_t turn(const CallNotes& calls) override;
   void devices_changed() override { service_forced_ = true; }
   void present_now() override { present(); }
+  // Calls between two full turns (0: the program's own, 256). Only a
+  // machine on virtual time, where polling moves no clock, may look sooner.
+  void set_full_turn_calls(uint32_t calls);
 
  private:
   bool service_due();
@@ -33,6 +36,7 @@ class Cadence : public RunPolicy {
   void present_if_due();
 
   ClockBackend* clock_;
+  uint32_t full_turn_calls_;
   // The quiet spell: polls that found nothing new since the last change.
   uint64_t events_at_poll_ = 0;
   int quiet_device_polls_ = 0;

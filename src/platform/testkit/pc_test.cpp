@@ -273,6 +273,7 @@ void reset(const Config& config) {
   machine_config.start_tick = config.start_tick;
   pc::machine_reset(machine_config);
   pc::machine_set_clock(&k.clock);
+  k.cadence.set_full_turn_calls(config.full_turn_calls);
   pc::machine_set_run_policy(&k.cadence);
   pc::machine_set_display(&k.display);
   pc::machine_set_keys(&k.keys);

@@ -45,6 +45,11 @@ struct Config {
   // holding register, as an adapter's driver does (0: none). The far end
   // still takes them one character time after another.
   size_t driver_buffer = 0;
+  // Platform calls between two full turns of the machine (0: the program's
+  // own cadence, 256). On virtual time a poll moves no clock, so a fuzzer
+  // may let the machine see a program that waits sooner; what the program
+  // does stays the same.
+  uint32_t full_turn_calls = 0;
 };
 
 // A fresh machine; the previous one is gone.
