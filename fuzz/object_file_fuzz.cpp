@@ -14,6 +14,7 @@
 #include "fuzz_pc.h"
 #include "loader/boot.h"
 #include "loader/object_file.h"
+#include "platform/platform.h"
 #include "program_files.h"
 #include "startup/startup.h"
 
@@ -59,7 +60,11 @@ void stream_as_boot(const fuzz::Bytes& file) {
   uint16_t result = 0xEEEE;
   pctest::RunResult run = pctest::run([&] { result = boot_target(); }, nullptr, 20000);
   fuzz::check(!run.stopped && !run.exited, "the boot ends");
-  pctest::advance_ticks(2);  // the last bytes sent reach the target
+  // The last bytes reach the target while the machine runs on, as the
+  // program does after the boot (the UART sends only while it is serviced).
+  pctest::run([] {
+    for (;;) port_in(0x3F8 + 5);
+  }, nullptr, 2);
   fuzz::check(load_file == 0, "the boot closes its files");
   fuzz::check(target.stream == expected.stream, "the BOOT stream is the content records' data");
   bool whole = expected.sums_right && flash.sums_right && flash.has_data;
@@ -69,8 +74,26 @@ void stream_as_boot(const fuzz::Bytes& file) {
 
 }  // namespace
 
+// A record that says it is longer than the rest of the file is read on
+// past the end, 0xFF bytes up to 64 KiB of them, each a read of the file
+// and, in a content record, twice a byte on the modelled line. Every file
+// is also a BOOT (read as object records); files whose records run on
+// further than this past their end are left out, which still runs
+// records past the end.
+constexpr size_t MOST_READ_PAST_END = 512;
+
+bool records_within_bounds(const fuzz::Bytes& file) {
+  size_t at = 0;
+  while (at + 3 <= file.size() && file[at] != 0xFF) {
+    at += 3 + (size_t(file[at + 1]) | size_t(file[at + 2]) << 8);
+    if (at > file.size() + MOST_READ_PAST_END) return false;
+  }
+  return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes file(data, data + size);
+  if (!records_within_bounds(file)) return 0;
   load_as_flash(file);
   std::remove(fuzz::sandbox_path("FLASH").c_str());
   fuzz::write_file("FLASH", file.data(), file.size());
