@@ -1,16 +1,16 @@
-#!/usr/bin/env bash
-# Files that fail under the program, on the built-in board without a
-# terminal: capture to a full disk (/dev/full) and to a file whose folder
-# is removed while it is written; a script that names a missing file, a
-# folder, an unreadable file and a named pipe to send, and a capture in a
-# folder that is not there; a script file that is missing or a folder.
-# The program reports what the system reports, keeps going and leaves
-# with status 0 through the script's exit.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, shutil, signal, stat, subprocess, time
-from host_e2e import *
+"""Files that fail under the program, on the built-in board without a
+terminal: capture to a full disk (/dev/full) and to a file whose folder
+is removed while it is written; a script that names a missing file, a
+folder, an unreadable file and a named pipe to send, and a capture in a
+folder that is not there; a script file that is missing or a folder.
+The program reports what the system reports, keeps going and leaves
+with status 0 through the script's exit."""
+import os
+import shutil
+import signal
+import time
+
+from host_e2e import check, ended, need_binaries, start, started, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -85,4 +85,3 @@ for name, script_name, setup in (("missing script", "none.scr", None), ("folder 
     program.send_signal(signal.SIGTERM)
     check(ended(program), name + ": SIGTERM ends it")
     check(program.returncode == 0, name + ": with status 0")
-PY

@@ -1,13 +1,14 @@
-#!/usr/bin/env bash
-# A serial device on a pty behind TARVIK_COM1: the line settings for each
-# baud option, the device put back after the program ends, exclusive use, a
-# device that vanishes and comes back, devices that do not open, and a
-# headless script run with its output in a file.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, subprocess, termios, time, fcntl
-from host_e2e import *
+"""A serial device on a pty behind TARVIK_COM1: the line settings for each
+baud option, the device put back after the program ends, exclusive use, a
+device that vanishes and comes back, devices that do not open, and a
+headless script run with its output in a file."""
+import fcntl
+import os
+import signal
+import termios
+import time
+
+from host_e2e import Device, check, ended, need_binaries, start, wait_until, work_dir
 
 need_binaries()
 work = work_dir()
@@ -132,4 +133,3 @@ sent = device.seen()
 check(b"hello" in sent and sent.endswith(b"\x13"), "the script's text went out, then XOFF")
 device.close()
 print("all passed")
-PY

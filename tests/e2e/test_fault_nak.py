@@ -1,15 +1,15 @@
-#!/usr/bin/env bash
-# A monitor that refuses the first write_block of the FLASH load with a NAK
-# whose length byte is 0, 1, 5 or 255, for a missing RAM and for a bad
-# checksum: the load stops with the configuration error, nothing is stored
-# past the reply buffer (this runs under the sanitizers in CI), and the
-# program goes on to the terminal and ends on SIGTERM with status 0.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, subprocess, threading, time
-from host_e2e import *
+"""A monitor that refuses the first write_block of the FLASH load with a NAK
+whose length byte is 0, 1, 5 or 255, for a missing RAM and for a bad
+checksum: the load stops with the configuration error, nothing is stored
+past the reply buffer (this runs under the sanitizers in CI), and the
+program goes on to the terminal and ends on SIGTERM with status 0."""
+import os
+import signal
+import subprocess
+import time
+
 import host_e2e
+from host_e2e import BOARD, check, ended, need_binaries, start, started, wait_until, work_dir
 
 need_binaries(board=True)
 work = work_dir()
@@ -45,4 +45,3 @@ for length in (0, 1, 5, 255):
         finally:
             board.terminate()
             board.wait()
-PY

@@ -1,13 +1,15 @@
-#!/usr/bin/env bash
-# The serial device goes away under the program: the board's pty closes
-# while BOOT is streamed, while FLASH is loaded and while the terminal
-# runs. Each time the program keeps running without spinning, says that
-# the device is lost, and ends on SIGTERM with status 0.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, subprocess, threading, time
-from host_e2e import *
+"""The serial device goes away under the program: the board's pty closes
+while BOOT is streamed, while FLASH is loaded and while the terminal
+runs. Each time the program keeps running without spinning, says that
+the device is lost, and ends on SIGTERM with status 0."""
+import os
+import signal
+import subprocess
+import threading
+import time
+
+from host_e2e import (BOARD, check, cpu_ticks, ended, need_binaries, start, started, wait_until,
+    work_dir)
 
 need_binaries(board=True)
 work = work_dir()
@@ -87,4 +89,3 @@ def in_terminal(out, log):
 lose_device("boot", during_boot_stream)
 lose_device("flash", during_flash_load)
 lose_device("terminal", in_terminal)
-PY

@@ -1,15 +1,17 @@
-#!/usr/bin/env bash
-# A target that ignores XOFF floods the line while the display is held:
-# with capture on, Ctrl-S holds the display, the board is told to send
-# FAULT_FLOOD_BYTES (20 MB by default) of numbered lines as fast as the
-# line takes them, and nothing is shown while held; after Ctrl-Q every
-# byte arrives in the capture file, in order, and the program still ends
-# with status 0.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, pty, signal, subprocess, time
-from host_e2e import *
+"""A target that ignores XOFF floods the line while the display is held:
+with capture on, Ctrl-S holds the display, the board is told to send
+FAULT_FLOOD_BYTES (20 MB by default) of numbered lines as fast as the
+line takes them, and nothing is shown while held; after Ctrl-Q every
+byte arrives in the capture file, in order, and the program still ends
+with status 0."""
+import os
+import pty
+import signal
+import subprocess
+import time
+
+from host_e2e import (BOARD, check, cpu_ticks, ended, need_binaries, start, started, wait_until,
+    work_dir)
 
 need_binaries(board=True)
 work = work_dir()
@@ -81,4 +83,3 @@ try:
 finally:
     board.terminate()
     board.wait()
-PY

@@ -1,15 +1,21 @@
-#!/usr/bin/env bash
-# The host terminal under attack. SIGSTOP (as a debugger attaching) and
-# fg in an interactive shell, which puts its own terminal settings back
-# meanwhile: the program takes the terminal again, so F1 works and typed
-# text is not echoed. A bell storm from the target (20 000 BEL bytes)
-# rings the host's bell only a few times a second.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import fcntl, os, pty, select, signal, struct, subprocess, termios, time
+"""The host terminal under attack. SIGSTOP (as a debugger attaching) and
+fg in an interactive shell, which puts its own terminal settings back
+meanwhile: the program takes the terminal again, so F1 works and typed
+text is not echoed. A bell storm from the target (20 000 BEL bytes)
+rings the host's bell only a few times a second."""
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, wait_until,
+    work_dir)
 
 need_binaries()
 work = work_dir()
@@ -80,4 +86,3 @@ program.send_signal(signal.SIGTERM)
 check(ended(program), "SIGTERM ends it")
 os.close(master)
 device.close()
-PY

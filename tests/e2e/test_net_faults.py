@@ -1,15 +1,18 @@
-#!/usr/bin/env bash
-# Network ports that fail: refused, an unknown host, no answer within the
-# connect time-out, a connection the server closes; each is said on stderr
-# and tried again about once a second without spinning, and a server that
-# comes back is taken up. Addresses by name and by IPv6. A boot through 100
-# ms of added delay each way (ser2net behind a delaying relay).
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, shutil, signal, socket, subprocess, threading, time
-from host_e2e import *
-from lab_e2e import *
+"""Network ports that fail: refused, an unknown host, no answer within the
+connect time-out, a connection the server closes; each is said on stderr
+and tried again about once a second without spinning, and a server that
+comes back is taken up. Addresses by name and by IPv6. A boot through 100
+ms of added delay each way (ser2net behind a delaying relay)."""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import threading
+import time
+
+from host_e2e import SRC, TARVIK, check, cpu_ticks, ended, need_binaries, start, started, work_dir
+from lab_e2e import Board, Relay, Ser2net, free_port
 
 need_binaries(board=True)
 work = work_dir()
@@ -131,4 +134,3 @@ answer = open(os.path.join(folder, "help.txt"), "rb").read().decode("latin-1")
 check("put <text>      the same as write" in answer, "and the script's echo-paced exchange works")
 s2n.stop()
 board.stop()
-PY

@@ -1,13 +1,14 @@
-#!/usr/bin/env bash
-# The board stops reading (SIGSTOP, as a board halted in a debugger) and a
-# paste fills the line: the program does not spin while the line is
-# blocked, says so on the status line, and F1 and y end it at once.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import os, signal, subprocess, time
+"""The board stops reading (SIGSTOP, as a board halted in a debugger) and a
+paste fills the line: the program does not spin while the line is
+blocked, says so on the status line, and F1 and y end it at once."""
+import os
+import signal
+import subprocess
+import time
+
 import host_e2e
-from host_e2e import *
+from host_e2e import (BOARD, TARVIK, Tmux, check, cpu_ticks, need_binaries, started, wait_until,
+    work_dir)
 
 need_binaries(board=True)
 work = work_dir()
@@ -47,4 +48,3 @@ finally:
     tmux.stop()
     board.send_signal(signal.SIGCONT)
 print("fault_board_stopped: ok")
-PY

@@ -1,15 +1,17 @@
-#!/usr/bin/env bash
-# What a newcomer and a CI job meet, with the real binary: start-up errors
-# that stay readable in the terminal after the program has gone, the exit
-# statuses, plain output that keeps every line of a burst, SIGINT ending a
-# program that reads no keys, XOFF sent on every clean way out, script
-# paths with folders, and the status line with a long by-id path.
-set -euo pipefail
-export PYTHONPATH="$(dirname "$0")${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
-import fcntl, os, signal, subprocess, time
-from host_e2e import *
+"""What a newcomer and a CI job meet, with the real binary: start-up errors
+that stay readable in the terminal after the program has gone, the exit
+statuses, plain output that keeps every line of a burst, SIGINT ending a
+program that reads no keys, XOFF sent on every clean way out, script
+paths with folders, and the status line with a long by-id path."""
+import fcntl
+import os
+import signal
+import subprocess
+import time
+
 import host_e2e
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, start, started,
+    wait_until, work_dir)
 
 need_binaries()
 work = work_dir()
@@ -154,4 +156,3 @@ finally:
     os.close(holder)
 device.close()
 print("all passed")
-PY
