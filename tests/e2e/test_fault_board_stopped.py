@@ -7,8 +7,8 @@ import subprocess
 import time
 
 import host_e2e
-from host_e2e import (BOARD, TARVIK, Tmux, check, cpu_ticks, need_binaries, started, wait_until,
-    work_dir)
+from host_e2e import (BOARD, TARVIK, Tmux, check, cpu_ticks, need_binaries, noted, started,
+    wait_until, work_dir)
 
 need_binaries(board=True)
 work = work_dir()
@@ -26,7 +26,7 @@ host_e2e.show_on_failure = lambda: tmux.tmux("capture-pane", "-p", "-t", "t", ch
 try:
     tmux.start("cd %s && echo $$ > pid && exec env TARVIK_COM1=%s LANG=C.UTF-8 %s 'B(57600)'" % (work, pty, TARVIK))
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 30), "the board boots")
-    pid = int(open(os.path.join(work, "pid")).read())
+    pid = int(noted(os.path.join(work, "pid")))
     board.send_signal(signal.SIGSTOP)
     tmux.tmux("load-buffer", paste)
     tmux.tmux("paste-buffer", "-t", "t")

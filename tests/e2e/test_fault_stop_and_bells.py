@@ -14,8 +14,8 @@ import termios
 import time
 
 import host_e2e
-from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, started, wait_until,
-    work_dir)
+from host_e2e import (Device, TARVIK, Tmux, check, ended, need_binaries, noted, started,
+    wait_until, work_dir)
 
 need_binaries()
 work = work_dir()
@@ -29,9 +29,9 @@ try:
     time.sleep(0.5)
     tmux.type("cd %s && TARVIK_COM1=%s LANG=C.UTF-8 sh -c 'echo $$ > pid; exec %s \"B(57600)\"'; echo rc=$?\n"
               % (work, device.link, TARVIK))
-    check(wait_until(lambda: os.path.exists(os.path.join(work, "pid"))), "the program starts in the shell")
+    check(noted(os.path.join(work, "pid")) is not None, "the program starts in the shell")
     time.sleep(0.2)
-    pid = int(open(os.path.join(work, "pid")).read())
+    pid = int(noted(os.path.join(work, "pid")))
     check(tmux.shows("USING COM1: AT 57600 BAUD"), "and shows its screen")
     time.sleep(1.5)  # the silent board: the boot gives up
     pane_tty = tmux.tmux("display", "-p", "-t", "t", "#{pane_tty}").strip()
