@@ -26,9 +26,10 @@ namespace {
 
 constexpr uint8_t CTRL_Q = 0x11;
 constexpr uint32_t RUN_TICKS = 1500;
-// Enough to fill the ring and the UART behind it, little enough to fuzz
-// quickly.
-constexpr uint64_t FLOOD_LIMIT = 16384;
+// Enough to fill the ring (4096) and the UART behind it while the display
+// is held, little enough to fuzz quickly: every byte of the flood costs the
+// machine a wait for its arrival.
+constexpr uint64_t FLOOD_LIMIT = 6144;
 
 std::string captured_form(const FloodPeer& target, uint64_t count) {
   std::string text;
