@@ -1,21 +1,17 @@
-#!/usr/bin/env bash
-# tarvik.exe under wine on a board in a lab: COM1 is rfc2217:// to Debian's
-# ser2net on 127.0.0.1, exporting the pty of tarvik-board --line-rate. With
-# the server down the refused connection is said on the status line and
-# tried again until the server is up. Then the board boots, the
-# utilities are loaded, the rate the program chose reaches the board's pty,
-# and the terminal works until F1 ends it. The line goes through Winsock as
-# on Windows; what wine cannot show is a Windows network stack's own
-# behaviour (keep-alive timing, a lost route).
-set -euo pipefail
-export PYTHONPATH="$TARVIK_SRC/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"
-exec python3 - <<'PY'
+"""tarvik.exe under wine on a board in a lab: COM1 is rfc2217:// to Debian's
+ser2net on 127.0.0.1, exporting the pty of tarvik-board --line-rate. With
+the server down the refused connection is said on the status line and
+tried again until the server is up. Then the board boots, the
+utilities are loaded, the rate the program chose reaches the board's pty,
+and the terminal works until F1 ends it. The line goes through Winsock as
+on Windows; what wine cannot show is a Windows network stack's own
+behaviour (keep-alive timing, a lost route)."""
 import os
-import time
+
 import host_e2e
-from host_e2e import *
 import lab_e2e
-from lab_e2e import Board, Ser2net, SPEEDS
+from host_e2e import Tmux, check, skip, wait_until, work_dir
+from lab_e2e import SPEEDS, Board, Ser2net
 
 exe = os.path.join(os.environ["TARVIK_WIN_BIN"], "tarvik.exe")
 lab_e2e.BOARD = os.environ.get("TARVIK_BOARD", "")
@@ -83,4 +79,3 @@ finally:
     tmux.stop()
     server.stop()
     board.stop()
-PY
