@@ -3,7 +3,7 @@
 # every run must end without a definite or indirect leak, an invalid
 # access or a use of uninitialised memory, and every test must still pass.
 #
-#   scripts/leaks.sh                     # every tests/e2e/*.sh
+#   scripts/leaks.sh                     # every end-to-end test of tests/e2e
 #   scripts/leaks.sh fault_nak fault_files
 #
 # The valgrind logs are kept in LEAKS_LOGS (build-leaks/valgrind by
@@ -54,18 +54,29 @@ WRAP
   chmod +x "$bin/$program"
 done
 
+# The tests are Python modules (test_NAME.py) and shell scripts (NAME.sh).
 if [ $# -gt 0 ]; then
   tests=()
-  for name in "$@"; do tests+=("tests/e2e/${name%.sh}.sh"); done
+  for name in "$@"; do
+    name=${name%.sh}
+    name=${name%.py}
+    name=${name#test_}
+    if [ -f "tests/e2e/test_$name.py" ]; then tests+=("tests/e2e/test_$name.py"); else tests+=("tests/e2e/$name.sh"); fi
+  done
 else
-  tests=(tests/e2e/*.sh)
+  tests=(tests/e2e/test_*.py tests/e2e/*.sh)
 fi
 
 failed=0
 for test in "${tests[@]}"; do
-  name=$(basename "$test" .sh)
+  name=$(basename "$test")
+  name=${name%.sh}
+  name=${name%.py}
+  name=${name#test_}
+  runner=(bash)
+  case "$test" in *.py) runner=(env PYTHONPATH="$root/tests/e2e" python3) ;; esac
   if TARVIK_BIN="$bin" TARVIK_SRC="$root" FAULT_FLOOD_BYTES="${LEAKS_FLOOD_BYTES:-1000000}" \
-      timeout 1200 bash "$test" >"$logs/$name.out" 2>&1; then
+      timeout 1200 "${runner[@]}" "$test" >"$logs/$name.out" 2>&1; then
     echo "leaks: $name passed"
   else
     echo "leaks: $name FAILED (see $logs/$name.out)"
