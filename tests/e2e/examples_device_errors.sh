@@ -51,7 +51,7 @@ start_board() {
   local out="$work/board.$1"
   "$board" --state "$work/board.$1.state" >"$out" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ "$(wc -l <"$out")" -ge 1 ] && break; sleep 0.1; done
   pty=$(head -n 1 "$out")
 }
 
@@ -108,7 +108,7 @@ start_board busy
 TARVIK_COM1="$pty" "$tarvik" </dev/null >"$work/first.out" 2>&1 &
 first=$!
 pids+=("$first")
-for _ in $(seq 50); do grep -q "USING COM1" "$work/first.out" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 200); do grep -q "USING COM1" "$work/first.out" 2>/dev/null && break; sleep 0.1; done
 brief "$work/busy.out" TARVIK_COM1="$pty" --
 has "$work/busy.out" "tarvik: COM1 $pty: busy: in use by pid $first (tarvik)"
 kill -TERM "$first"

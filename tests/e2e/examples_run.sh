@@ -65,7 +65,8 @@ ok "download sends greeting.txt into the board's flash and captures the listing"
 # ---- The board on a pty, named by TARVIK_COM1 ---------------------------------
 "$board" --state "$work/pty.state" >"$work/board.out" 2>&1 &
 board_pid=$!
-for _ in $(seq 50); do [ -s "$work/board.out" ] && break; sleep 0.1; done
+# Its first line, once whole (a loaded machine may take a while to start it).
+for _ in $(seq 200); do [ "$(wc -l <"$work/board.out")" -ge 1 ] && break; sleep 0.1; done
 pty=$(head -n 1 "$work/board.out")
 [ -c "$pty" ] || fail "tarvik-board printed no pty: $(cat "$work/board.out")"
 pty_copy="$work/pty"
