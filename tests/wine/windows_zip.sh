@@ -20,6 +20,16 @@ ok "the zip holds the program, the board's files, the README, the manual and the
 head -c 2000 "$folder/tarvik.txt" | grep -q $'\r$' || fail "the manual's lines do not end in CR LF"
 grep -q 'TARVIK_COM1' "$folder/tarvik.txt" || fail "the manual text lacks the environment"
 ok "the manual is plain text with CR LF line ends"
+# The zip unpacks into one folder, which the README says to expect.
+[ "$(ls "$work")" = "$(basename "$folder")" ] || fail "the zip holds more than its one folder: $(ls "$work")"
+grep -qF "it holds one" "$TARVIK_SRC/README.md" && grep -qF "folder, \`$(basename "$folder")\`" "$TARVIK_SRC/README.md" \
+  || fail "the README does not say that the zip unpacks into $(basename "$folder")"
+# Windows' own manual: its ports and folders, not Linux's.
+grep -q 'set TARVIK_COM1=COM3' "$folder/tarvik.txt" || fail "the manual does not show a COM port's setting"
+grep -qF '%LOCALAPPDATA%\tarvik\sim-board.state' "$folder/tarvik.txt" \
+  || fail "the manual does not name the board's state file on Windows"
+! grep -q '/dev/ttyACM0\|XDG_STATE_HOME' "$folder/tarvik.txt" || fail "the manual names Linux's devices or folders"
+ok "the zip unpacks into one folder, as the README says, and its manual is Windows' own"
 
 dlls=$(x86_64-w64-mingw32-objdump -p "$folder/tarvik.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
 for dll in $dlls; do
