@@ -66,7 +66,7 @@ written = open(out_path, "rb").read().decode().split("\n")
 got = [line for line in written if line.startswith("line ") or line == "FLASH OK"]
 check(got == lines, "every line of the burst is on standard output once, in order (%d of 100)" % len(got))
 check(program.returncode == 0, "a signal ends with status 0")
-check(device.seen().endswith(bytes([XOFF])), "SIGTERM sends XOFF as it leaves")
+check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), "SIGTERM sends XOFF as it leaves")
 device.close()
 
 # ---- SIGINT, SIGHUP and a script's exit, without a terminal ---------------------
@@ -78,7 +78,7 @@ for name, number in (("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
     program.send_signal(number)
     check(ended(program), name + " ends a program that reads no keys")
     check(program.returncode == 0, name + ": status 0")
-    check(device.seen().endswith(bytes([XOFF])), name + ": XOFF is the last byte sent")
+    check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), name + ": XOFF is the last byte sent")
     device.close()
 
 program = started(start(["B(57600)"], dict(env_base, TARVIK_COM1=os.path.join(work, "gone")),
@@ -99,7 +99,7 @@ for given in ("S(sub/run.scr)", "S(%s/run.scr)" % sub):
     output = program.stdout.read().decode()
     check("ILLEGAL SYNTAX" not in output and program.returncode == 0,
           given + ": a path with folders needs no quotes (status %s)" % program.returncode)
-    check(device.seen().endswith(bytes([XOFF])), given + ": exit sends XOFF")
+    check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), given + ": exit sends XOFF")
     device.close()
 
 # ---- The status line with a by-id path ----------------------------------------------
