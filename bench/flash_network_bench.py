@@ -98,7 +98,8 @@ def one_run(work, line):
         if line != "pty":
             server, address = start_ser2net(work, device, line == "ser2net-chardelay")
         command = "exec env TARVIK_COM1=%s %s 'B(%d)'" % (address, os.path.join(work, "tarvik"), BAUD)
-        return timed_load(benchlib.TmuxRun(command, work))
+        run = timed_load(benchlib.TmuxRun(command, work))
+        return run[0] if run is not None else None  # the seconds, without the CPU and wake-ups
     finally:
         if server:
             end(server)
