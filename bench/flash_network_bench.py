@@ -15,6 +15,7 @@ is set beside the wire time of the packets and acknowledgements.
 import argparse
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -65,7 +66,10 @@ def start_ser2net(work, device, chardelay):
                 "  connector: serialdev,%s,9600n81,local\n"
                 "  options:\n    chardelay: %s\n"
                 % (port, device, "true" if chardelay else "false"))
-    server = subprocess.Popen(["ser2net", "-n", "-u", "-c", config, "-P", os.path.join(work, "ser2net.pid")],
+    # A normal user's PATH has no /usr/sbin, where Debian puts ser2net.
+    program = shutil.which("ser2net") or next((p for p in ("/usr/sbin/ser2net", "/sbin/ser2net")
+                                               if os.access(p, os.X_OK)), "ser2net")
+    server = subprocess.Popen([program, "-n", "-u", "-c", config, "-P", os.path.join(work, "ser2net.pid")],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def listening():
