@@ -115,7 +115,10 @@ server = Server(socket.AF_INET6, "::1")
 message = messages_of("rfc2217://[::1]:%d" % server.port, 1.0)
 check(server.first_bytes.startswith(bytes([255, 251, 44])),
       "an IPv6 address is connected to, and the server is offered COM-PORT-OPTION first")
-check("tarvik:" not in message, "without a message: " + message.strip())
+# The server never answers Telnet: after 2 s of that the program says so,
+# which a loaded machine may let it reach before SIGTERM. Nothing else.
+others = [line for line in message.splitlines() if "tarvik:" in line and "no Telnet answer" not in line]
+check(not others, "without a message (but the silent server's hint): " + message.strip())
 
 # ---- A boot through 100 ms of delay each way -------------------------------------------
 board = Board(work, "delay")
