@@ -1,5 +1,6 @@
 #include "platform/common/help_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "startup/startup.h"
@@ -52,6 +53,14 @@ std::string help_text(const char* device, const char* manual) {
   text += manual;
   text += "\n";
   return text;
+}
+
+bool answered(int argc, char** argv, const char* device, const char* manual) {
+  HostAnswer answer = host_answer(argc, argv);
+  if (answer == HostAnswer::none) return false;
+  std::string text = answer == HostAnswer::help ? help_text(device, manual) : version_text();
+  std::fputs(text.c_str(), stdout);
+  return true;
 }
 
 std::string version_text() { return std::string("tarvik ") + TARVIK_VERSION + "\n"; }

@@ -21,6 +21,10 @@ HostAnswer host_answer(int argc, char** argv);
 std::string help_text(const char* device, const char* manual);
 std::string version_text();
 
+// --help and --version answered on standard output (device and manual as
+// for help_text); false when the command line is the program's.
+bool answered(int argc, char** argv, const char* device, const char* manual);
+
 }  // namespace host
 
 #endif

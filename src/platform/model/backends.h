@@ -1,8 +1,9 @@
 // The seams between the modelled PC and the parts behind it. The model
 // (uart, pic, screen, keyboard, clock, the DOS services) knows only these
 // tables; each transport, host device or host system fills one, so nothing
-// in the model asks which host it runs on. Host backends live in src/platform/host, the test ones
-// in src/platform/testkit.
+// in the model asks which host it runs on. The hosts' backends live in
+// src/platform/common, posix and windows, the test ones in
+// src/platform/testkit.
 #ifndef TARVIK_PLATFORM_MODEL_BACKENDS_H
 #define TARVIK_PLATFORM_MODEL_BACKENDS_H
 

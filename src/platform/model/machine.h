@@ -1,6 +1,7 @@
-// Assembling the modelled PC: which parts stand behind its devices. The host
-// main (src/platform/host) and the test kit (src/platform/testkit) call this;
-// the program never does.
+// Assembling the modelled PC: which parts stand behind its devices. The
+// hosts' mains with their program host (src/platform/posix, windows and
+// common) and the test kit (src/platform/testkit) call this; the program
+// never does.
 #ifndef TARVIK_PLATFORM_MODEL_MACHINE_H
 #define TARVIK_PLATFORM_MODEL_MACHINE_H
 

@@ -284,6 +284,19 @@ void TtySerial::restore() {
   lost_ = false;
 }
 
+bool TtySerial::same_device(const std::string& given) const {
+  char* wanted = realpath(given.c_str(), nullptr);
+  char* mine = wanted ? realpath(path_.c_str(), nullptr) : nullptr;
+  bool same = mine && std::strcmp(mine, wanted) == 0;
+  std::free(mine);
+  std::free(wanted);
+  return same;
+}
+
+std::string TtySerial::modem_lines_problem() const {
+  return has_modem_lines() ? std::string() : std::string("the device has no modem lines (a pty has none)");
+}
+
 uint32_t TtySerial::line_bits() const {
   if (bits_ != 0) return host_line_speed(bits_).bits;
   return line_speed_bits(cfgetospeed(&saved_));

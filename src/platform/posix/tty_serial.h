@@ -11,11 +11,11 @@
 
 #include <string>
 
-#include "platform/model/backends.h"
+#include "platform/common/device_line.h"
 
 namespace host {
 
-class TtySerial : public pc::SerialBackend {
+class TtySerial : public DeviceLine {
  public:
   static constexpr uint64_t RETRY_NS = 1000000000;  // reopen attempts while lost
 
@@ -45,15 +45,16 @@ class TtySerial : public pc::SerialBackend {
   // The clock saw a hang-up or an error on fd.
   void on_trouble(int fd);
 
-  // Told when the device goes away (lost true) and when it is back.
-  typedef void (*ChangeHandler)(TtySerial& line, bool lost);
-  void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
-
-  bool lost() const { return lost_; }
-  const std::string& in_use_by() const { return in_use_by_; }
+  bool lost() const override { return lost_; }
+  std::string in_use_by() const override { return in_use_by_; }
   const std::string& path() const { return path_; }
-  int com() const { return com_; }
-  uint32_t line_bits() const;
+  std::string shown_name() const override { return path_; }
+  std::string device_name() const override { return path_; }
+  int com() const override { return com_; }
+  uint32_t line_bits() const override;
+  // The same device by its real path, whatever links named it.
+  bool same_device(const std::string& given) const override;
+  std::string modem_lines_problem() const override;
 
  private:
   // reopening: the device was lost and is taken up only when it is free.
@@ -83,7 +84,6 @@ class TtySerial : public pc::SerialBackend {
   std::string in_use_by_;  // a lost device's name came back in use by this holder
   uint64_t next_retry_ns_ = 0;
   std::string description_;
-  ChangeHandler on_change_ = nullptr;
 };
 
 // The reason an open failed, as the user should read it.

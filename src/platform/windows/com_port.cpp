@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/windows/win_clock.h"
 
@@ -317,6 +318,10 @@ void ComPort::restore() {
 
 std::string ComPort::shown_name() const {
   return device_.rfind("\\\\.\\", 0) == 0 ? device_.substr(4) : device_;
+}
+
+bool ComPort::same_device(const std::string& given) const {
+  return _stricmp(device_.c_str(), com_device_name(given).c_str()) == 0;
 }
 
 const char* ComPort::describe() {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/model/backends.h"
+#include "platform/common/device_line.h"
 
 namespace win {
 
@@ -21,7 +21,7 @@ namespace win {
 // already a device path (\\.\COM12, \\.\CNCA0) is kept as given.
 std::string com_device_name(const std::string& given);
 
-class ComPort : public pc::SerialBackend {
+class ComPort : public host::DeviceLine {
  public:
   static constexpr uint64_t RETRY_NS = 1'000'000'000;  // reopen attempts while lost
   static constexpr size_t READ_SIZE = 4096;
@@ -48,16 +48,15 @@ class ComPort : public pc::SerialBackend {
   const char* describe() override;
   void restore() override;
 
-  bool lost() const { return lost_; }
+  bool lost() const override { return lost_; }
   const std::string& device() const { return device_; }
   // The name as a user writes it: COM12, not \\.\COM12.
-  std::string shown_name() const;
-  uint32_t line_bits() const { return bits_ != 0 ? bits_ : uint32_t(saved_.BaudRate); }
-  int com() const { return com_; }
-
-  // Told when the device goes away (lost true) and when it is back.
-  typedef void (*ChangeHandler)(ComPort& line, bool lost);
-  void set_change_handler(ChangeHandler handler) { on_change_ = handler; }
+  std::string shown_name() const override;
+  std::string device_name() const override { return device_; }
+  uint32_t line_bits() const override { return bits_ != 0 ? bits_ : uint32_t(saved_.BaudRate); }
+  int com() const override { return com_; }
+  // COM3, com3 and \\.\COM3 are one device.
+  bool same_device(const std::string& given) const override;
 
  private:
   bool open_now(std::string* reason);
@@ -87,7 +86,6 @@ class ComPort : public pc::SerialBackend {
   bool lost_ = false;
   uint64_t next_retry_ns_ = 0;
   std::string description_;
-  ChangeHandler on_change_ = nullptr;
 };
 
 }  // namespace win
