@@ -1,6 +1,7 @@
 // The machine as the environment describes it: the COM ports and the place
 // of the built-in board's memory.
 #include "platform/common/host_config.h"
+#include "platform/posix/program_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/common/host_config.h"
 #include "platform/common/program_host.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
@@ -99,6 +100,27 @@ TEST_F(ProgramHost, ACaptureCutShortIsSaidAtTheExit) {
   EXPECT_NE(said.find("capture file " + capture + " is incomplete: 7000 bytes could not be written"),
             std::string::npos)
       << said;
+}
+
+// Where the built-in board keeps its memory, on every host: the setting,
+// else the host's state folder, else nowhere; the other ports apart.
+TEST(BoardState, PathFromTheSettingOrTheHostsFolder) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    int com;
+    const char* folder;
+    const char* path;
+  } cases[] = {
+      {{}, 1, "F", "F/sim-board.state"},
+      {{}, 2, "F", "F/sim-board.state.com2"},
+      {{{"TARVIK_SIM_STATE", "S"}}, 1, "F", "S"},
+      {{{"TARVIK_SIM_STATE", "S"}}, 3, "", "S.com3"},
+      {{{"TARVIK_SIM_STATE", ""}}, 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    environment = c.env;
+    EXPECT_EQ(host::sim_state_path(c.com, lookup, c.folder), c.path) << c.com << " " << c.folder;
+  }
 }
 
 }  // namespace

@@ -28,16 +28,9 @@ struct PortPlan {
 PortPlan plan_ports(EnvLookup env);
 
 // Where the board of COMn keeps its memory between runs: TARVIK_SIM_STATE,
-// else $XDG_STATE_HOME/tarvik/, else ~/.local/state/tarvik/; "" when there
-// is no home to keep it in (memory only). COM2..4 add ".comN".
-std::string sim_state_path(int com, EnvLookup env);
-
-// The path the program counts as its own; BOOT and FLASH are opened in its
-// folder. Started by a name that holds a "/" (./tarvik, a link or a copy in
-// a board's folder), that name made absolute, links not followed, so a link
-// in each board's folder finds that board's files. Started by a bare name
-// found on PATH, or by a name that is not this program, the real file exe.
-std::string program_path(const char* started_as, const std::string& exe);
+// else sim-board.state in the host's folder for the program's state
+// (state_folder; "" when there is none: memory only). COM2..4 add ".comN".
+std::string sim_state_path(int com, EnvLookup env, const std::string& state_folder);
 
 // Makes the folders above path (mkdir -p); false when it cannot.
 bool make_parent_folders(const std::string& path);

@@ -20,6 +20,7 @@
 #include "platform/posix/host_signals.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/posix_host.h"
+#include "platform/posix/program_paths.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/trace_file.h"
 #include "platform/posix/tty_serial.h"

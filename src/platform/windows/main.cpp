@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/common/help_text.h"
+#include "platform/common/host_config.h"
 #include "platform/common/line_trace.h"
 #include "platform/common/plain_log.h"
 #include "platform/common/program_host.h"
@@ -49,17 +50,8 @@ std::string own_path(const char* given) {
 // Where the built-in board keeps its memory: TARVIK_SIM_STATE, else the
 // user's local application data; "" when there is none (memory only).
 std::string sim_state_path(int com, host::EnvLookup env) {
-  std::string path;
-  const char* given = env("TARVIK_SIM_STATE");
   const char* local = env("LOCALAPPDATA");
-  if (given && *given) {
-    path = given;
-  } else if (local && *local) {
-    path = std::string(local) + "/tarvik/sim-board.state";
-  } else {
-    return "";
-  }
-  return com == 1 ? path : path + ".com" + std::to_string(com);
+  return host::sim_state_path(com, env, local && *local ? std::string(local) + "/tarvik" : std::string());
 }
 
 void wake_up() { host_clock->wake_up(); }
