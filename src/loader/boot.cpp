@@ -100,8 +100,11 @@ uint16_t boot_monitor() {
   packet_buffer[5] = uint8_t(range);
   if (monitor_command(CMD_RANGE_CHECKSUM) != 0) return BOOT_FAILED;
 
-  // Widened before the shift: a 16-bit int cannot hold 0x80 << 8.
-  uint16_t target_sum = uint16_t(uint16_t(packet_buffer[0]) << 8 | packet_buffer[1]);
+  // Widened before the shift: a 16-bit int cannot hold 0x80 << 8. The two
+  // bytes are read one at a time (volatile): read as one big-endian word,
+  // the compiler reverses it with BSWAP, an instruction the 386 lacks.
+  const volatile uint8_t* reply = packet_buffer;
+  uint16_t target_sum = uint16_t(uint16_t(reply[0]) << 8 | reply[1]);
   if (target_sum != image_sum) {
     con_printf("Loading Flash-Utilities:  ");
     if (!load_program_file(flash)) {
