@@ -73,6 +73,20 @@ ld -m elf_i386 -T src/platform/dos/tarvik.ld --gc-sections --no-warn-rwx-segment
   -o "$dir/tarvik.elf" "${objects[@]}"
 objcopy -O binary "$dir/tarvik.elf" "$dir/TARVIK.EXE"
 
+# A 386 is all the program may need, but clang assumes a 486 in one
+# respect: it reverses bytes with BSWAP. Any instruction of a later
+# processor fails the build.
+later_than_386() {
+  objdump -d -m i386 -M addr16,data16,suffix "$1" | awk -F'\t' 'NF >= 3 { split($3, op, " "); print op[1] }' |
+    grep -E '^(bswap|cmpxchg|xadd|invd|wbinvd|invlpg|cpuid|rdtsc|rdmsr|wrmsr|rsm|cmov|fcmov|fcomi|fucomi|movbe|ud2|sysenter|syscall)' |
+    sort -u || true
+}
+found=$(later_than_386 "$dir/tarvik.elf")
+if [ -n "$found" ]; then
+  echo "TARVIK.EXE uses instructions a 386 does not have: $found" >&2
+  exit 1
+fi
+
 # The segment's parts.
 symbol() { echo $((16#$(nm "$dir/tarvik.elf" | awk -v name="$1" '$3 == name { print $1 }'))); }
 section() { echo $((16#$(objdump -h "$dir/tarvik.elf" | awk -v name="$1" '$2 == name { print $3 } END { print 0 }' | head -1))); }
@@ -89,6 +103,11 @@ clang -m16 -march=i386 -c tests/dos/typer/typer_start.s -o "$dir/obj/typer_start
 ld -m elf_i386 -T tests/dos/typer/typer.ld --no-warn-rwx-segments -o "$dir/typer.elf" \
   "$dir/obj/typer_start.o" "$dir/obj/typer.o"
 objcopy -O binary "$dir/typer.elf" "$dir/TYPER.COM"
+found=$(later_than_386 "$dir/typer.elf")
+if [ -n "$found" ]; then
+  echo "TYPER.COM uses instructions a 386 does not have: $found" >&2
+  exit 1
+fi
 [ "$what" = build ] && exit 0
 
 # The tests talk to the Linux build's tarvik-board, with its BOOT and FLASH.

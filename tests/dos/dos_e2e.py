@@ -136,8 +136,9 @@ class DosBox:
         conf = os.path.join(self.folder, "dosbox.conf")
         if serial is None:
             serial = "directserial realport:%s" % board.pty[len("/dev/"):] if board else "disabled"
+        # cputype=386: the program runs on the processor it asks for.
         with open(conf, "w") as out:
-            out.write("[sdl]\noutput=surface\n[dosbox]\nmemsize=4\n[cpu]\ncore=normal\ncycles=max\n"
+            out.write("[sdl]\noutput=surface\n[dosbox]\nmemsize=4\n[cpu]\ncore=normal\ncputype=386\ncycles=max\n"
                       "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n"
                       "[serial]\nserial1=%s\nserial2=disabled\n[autoexec]\n@echo off\nmount c \"%s\"\nc:\n%s\nexit\n"
                       % (serial, self.drive, "\n".join(lines)))
