@@ -4,6 +4,7 @@
 #include "loader/boot.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "console/keyboard.h"
 #include "console/output.h"
@@ -34,6 +35,64 @@ constexpr uint8_t BOOT_IDS[] = {0x55, 0x5A, 0xA5, 0xB5, 0xC5, 0xD5, 0};
 // Room for program_dir and the longest file name after it.
 char file_path[PLATFORM_PATH_SIZE + 8];
 
+// Why the boot stopped, in words for the host's status line; empty while
+// nothing went wrong.
+char problem_text[BOOT_PROBLEM_SIZE];
+
+// The boot stopped at a stage: the reason is kept, the run's status noted,
+// and the result is the one the stage gives.
+uint16_t stopped(uint16_t result, uint8_t status, const char* text) {
+  snprintf(problem_text, sizeof problem_text, "%s", text);
+  run_failed(status);
+  return result;
+}
+
+// A monitor command that failed, named with what went wrong; the run
+// ends with the boot's status. after is said behind it.
+uint16_t monitor_failed(const char* command, uint8_t code, const char* after) {
+  if (rx_timeout) {
+    snprintf(problem_text, sizeof problem_text, "no answer to %s: the monitor stopped, reset the board%s",
+             command, after);
+  } else if (code == ERROR_NO_RAM_AT) {
+    snprintf(problem_text, sizeof problem_text, "%s refused: no RAM at %06lX%s", command,
+             (unsigned long)error_address, after);
+  } else if (code == ERROR_BAD_TRANSMISSION) {
+    snprintf(problem_text, sizeof problem_text, "a bad answer to %s: check the rate and the cable%s",
+             command, after);
+  } else {
+    snprintf(problem_text, sizeof problem_text, "%s refused (code %u)%s", command, unsigned(code), after);
+  }
+  run_failed(EXIT_BOOT);
+  return BOOT_FAILED;
+}
+
+// Whether the setting asks the monitor for the range checksum again after
+// a load: set, and neither empty nor "0", "no" or "off".
+uint8_t verify_requested() {
+  const char* value = dos_getenv("TARVIK_VERIFY");
+  if (value == 0 || *value == 0) return 0;
+  const char* off[] = {"0", "no", "NO", "No", "off", "OFF", "Off", 0};
+  for (const char** entry = off; *entry != 0; entry++) {
+    if (strcmp(value, *entry) == 0) return 0;
+  }
+  return 1;
+}
+
+void put_range(uint16_t range) {
+  put_packet_address(image_low);
+  packet_buffer[4] = uint8_t(range >> 8);
+  packet_buffer[5] = uint8_t(range);
+}
+
+// The 16-bit sum of a range_checksum reply. Widened before the shift: a
+// 16-bit int cannot hold 0x80 << 8. The two bytes are read one at a time
+// (volatile): read as one big-endian word, the compiler reverses it with
+// BSWAP, an instruction the 386 lacks.
+uint16_t reply_sum() {
+  const volatile uint8_t* reply = packet_buffer;
+  return uint16_t(uint16_t(reply[0]) << 8 | reply[1]);
+}
+
 uint8_t is_boot_id(uint8_t id) {
   for (const uint8_t* entry = BOOT_IDS; *entry != 0; entry++) {
     if (*entry == id) return 1;
@@ -50,7 +109,7 @@ uint16_t stream_failed(const char* message) {
   close_load_file();
   con_printf("%s", message);
   report_error(16);
-  return BOOT_FAILED;
+  return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: BOOT has a corrupted record");
 }
 
 uint8_t stream_byte(uint32_t, uint8_t byte) {
@@ -65,7 +124,7 @@ uint16_t stream_boot_file() {
   load_file = dos_open(path, "rb");
   if (!load_file) {
     report_missing_file(path);
-    return BOOT_FAILED;
+    return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: the BOOT file is missing");
   }
   uint8_t result = object_read_records(0, stream_byte);
   if (result == READ_BAD_DATA) return stream_failed("\n++++ ERROR: DATA RECORD WRONG!\n");
@@ -80,41 +139,64 @@ uint16_t boot_monitor() {
 
   serial_flush();
   serial_put(GREETING);
-  if (read_line_byte() != GREETING_ANSWER) {
+  uint8_t answer = read_line_byte();
+  if (answer != GREETING_ANSWER) {
     con_printf("\n++++ ERROR: CONFIGURATION ERROR!\n");
-    return BOOT_FAILED;
+    if (rx_timeout) {
+      return stopped(BOOT_FAILED, EXIT_BOOT,
+                     "no answer to the greeting after BOOT: the monitor did not come up, check BOOT");
+    }
+    char text[80];
+    snprintf(text, sizeof text, "answer %02X to the greeting after BOOT, not AA: check BOOT",
+             unsigned(answer));
+    return stopped(BOOT_FAILED, EXIT_BOOT, text);
   }
 
   const char* flash = program_file("FLASH");
-  if (!scan_program_file(flash)) return BOOT_FAILED;
+  if (!scan_program_file(flash)) {
+    return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: the FLASH file is missing or corrupted");
+  }
   // A file without a single data record (text, zeros, an end record only)
   // is no image: its range would ask for memory at FFFFFF and start there.
   if (image_low > image_end) {
     report_error(16);
-    return BOOT_FAILED;
+    return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: the FLASH file holds no data");
   }
 
-  put_packet_address(image_low);
   uint16_t range = uint16_t(image_end - image_low);
-  packet_buffer[4] = uint8_t(range >> 8);
-  packet_buffer[5] = uint8_t(range);
-  if (monitor_command(CMD_RANGE_CHECKSUM) != 0) return BOOT_FAILED;
+  put_range(range);
+  uint8_t code = monitor_command(CMD_RANGE_CHECKSUM);
+  if (code != 0) return monitor_failed("range_checksum", code, "");
 
-  // Widened before the shift: a 16-bit int cannot hold 0x80 << 8. The two
-  // bytes are read one at a time (volatile): read as one big-endian word,
-  // the compiler reverses it with BSWAP, an instruction the 386 lacks.
-  const volatile uint8_t* reply = packet_buffer;
-  uint16_t target_sum = uint16_t(uint16_t(reply[0]) << 8 | reply[1]);
-  if (target_sum != image_sum) {
+  if (reply_sum() != image_sum) {
     con_printf("Loading Flash-Utilities:  ");
     if (!load_program_file(flash)) {
       con_printf("\n++++ ERROR: CONFIGURATION ERROR!\n");
-      return BOOT_FAILED;
+      code = last_error;
+      if (code == ERROR_BAD_TRANSMISSION || code >= ERROR_NO_RAM_AT) {
+        return monitor_failed("write_block", code, "");
+      }
+      return stopped(BOOT_FAILED, EXIT_CONFIG, "loading stopped: the FLASH file is missing or corrupted");
+    }
+    // Asked for: what the monitor holds now is checked once more, and an
+    // image that differs from FLASH is not started.
+    if (verify_requested()) {
+      put_range(range);
+      code = monitor_command(CMD_RANGE_CHECKSUM);
+      if (code != 0) return monitor_failed("range_checksum after the load", code, ", not started");
+      if (reply_sum() != image_sum) {
+        report_error(ERROR_VERIFY);
+        char text[96];
+        snprintf(text, sizeof text, "the load does not verify: the board holds sum %04X, FLASH %04X, not started",
+                 unsigned(reply_sum()), unsigned(image_sum));
+        return stopped(BOOT_FAILED, EXIT_BOOT, text);
+      }
     }
   }
 
   put_packet_address(image_low);
-  if (monitor_command(CMD_START_PROGRAM) != 0) return BOOT_FAILED;
+  code = monitor_command(CMD_START_PROGRAM);
+  if (code != 0) return monitor_failed("start_program", code, "");
   return BOOT_DONE;
 }
 
@@ -125,9 +207,18 @@ uint16_t wake_and_boot() {
   if (id == ID_LEAVE_ALONE) return BOOT_DONE;
   if (id == ID_NEEDS_RESET) {
     con_printf("++++ ERROR: PRESS THE RESET BUTTON ON THE TARGET SYSTEM AND TRY AGAIN!\n");
-    return BOOT_FAILED;
+    return stopped(BOOT_FAILED, EXIT_BOOT, "the loader answered AA to the wake byte: reset the board, start again");
   }
-  if (!is_boot_id(id)) return BOOT_NO_TARGET;
+  if (!is_boot_id(id)) {
+    if (rx_timeout) {
+      return stopped(BOOT_NO_TARGET, EXIT_BOOT,
+                     "no answer to the wake byte: reset the board, check the rate B(n) and the port");
+    }
+    char text[80];
+    snprintf(text, sizeof text, "answer %02X to the wake byte, no loader's: check the rate B(n) and the port",
+             unsigned(id));
+    return stopped(BOOT_NO_TARGET, EXIT_BOOT, text);
+  }
   return boot_monitor();
 }
 
@@ -135,7 +226,10 @@ uint16_t wake_and_boot() {
 
 uint8_t boot_running = 0;
 
+const char* boot_problem() { return problem_text[0] != 0 ? problem_text : 0; }
+
 uint16_t boot_target() {
+  problem_text[0] = 0;
   boot_running = 1;
   uint16_t result = wake_and_boot();
   boot_running = 0;

@@ -11,4 +11,10 @@ uint16_t boot_target();
 // the boot.
 extern uint8_t boot_running;
 
+// Why the boot did not reach the flash utilities, naming the stage and the
+// likely causes, for the host's status line and standard error; 0 when it
+// did, or has not run.
+constexpr uint16_t BOOT_PROBLEM_SIZE = 112;
+const char* boot_problem();
+
 #endif

@@ -8,8 +8,6 @@ uint32_t error_address;
 
 namespace {
 
-constexpr ErrorCode ERROR_NO_RAM = 21;
-
 // Indexed by the code; many codes have no text.
 constexpr const char* error_messages[ERROR_CODE_COUNT] = {
     "",                                            // 0: no error
@@ -35,7 +33,8 @@ constexpr const char* error_messages[ERROR_CODE_COUNT] = {
     "",                                            // 20
     "NO RAM AT ADDRESS: ",                         // 21
     "", "", "", "", "", "", "",                    // 22 to 28: further monitor refusals
-    "", "", "", "", "", "", "", "", "", "",        // 29 to 38
+    "FLASH DOES NOT VERIFY AFTER LOADING",         // 29
+    "", "", "", "", "", "", "", "", "",            // 30 to 38
     "", "", "", "",                                // 39 to 42
 };
 
@@ -48,7 +47,7 @@ const char* error_message(ErrorCode code) {
 }
 
 void report_error(ErrorCode code) {
-  if (code == ERROR_NO_RAM) {
+  if (code == ERROR_NO_RAM_AT) {
     con_printf("++++ TARVIK-CONSOLE ERROR : %s %06lX\a\n", error_message(code),
                (unsigned long)error_address);
   } else {

@@ -25,4 +25,13 @@ constexpr uint16_t SCRIPT_PATH_SIZE = 81;
 extern char script_path[SCRIPT_PATH_SIZE];
 extern uint8_t script_requested;
 
+// The exit statuses of a run that did not do its job, so that a shell or a
+// CI job can tell them from a session that ended as it should (status 0).
+// A run keeps the gravest it met, in this order, whichever way it ends.
+constexpr uint8_t EXIT_CONFIG = 3;  // it cannot work: no COM line, BOOT, FLASH or the script missing or refused
+constexpr uint8_t EXIT_BOOT = 4;    // the boot did not reach the flash utilities
+constexpr uint8_t EXIT_WAIT = 5;    // a script's wait for a text timed out
+extern uint8_t run_status;          // 0 or the gravest of the above so far
+void run_failed(uint8_t status);
+
 #endif

@@ -20,7 +20,7 @@ void setup_line();
 // The exit statuses of a start that cannot go on, so that a shell or a CI
 // job can tell them from a session that ended as it should (status 0).
 constexpr int EXIT_USAGE = 2;  // a command line or an option value that cannot be used
-constexpr int EXIT_LINE = 3;   // the COM line is not there or cannot be opened
+constexpr int EXIT_LINE = EXIT_CONFIG;  // the COM line is not there or cannot be opened (shared.h)
 
 // The parts of the usage text in order (without the syntax error's line),
 // 0 after the last: the host's --help shows them too.

@@ -85,6 +85,7 @@ TEST_F(ErrorsTest, EveryCodeHasItsText) {
   texts[16] = "INVALID OR CORRUPTED OBJECT FILE";
   texts[17] = "TARGET SYSTEM NOT CONNECTED";
   texts[21] = "NO RAM AT ADDRESS: ";
+  texts[29] = "FLASH DOES NOT VERIFY AFTER LOADING";  // the load checked again
   for (unsigned code = 0; code < ERROR_CODE_COUNT; code++) {
     EXPECT_STREQ(error_message(ErrorCode(code)), texts[code] ? texts[code] : "") << code;
   }

@@ -249,4 +249,147 @@ TEST_F(BootTest, RefusedStartGivesUpSilently) {
   EXPECT_EQ(screen(), "||||");
 }
 
+// Every stage that stops the boot says why, naming the stage, and leaves
+// the run's status: a file that cannot be used is the configuration, the
+// board's silence or refusal is the boot.
+class BootStopTest;
+struct StopCase {
+  const char* name;
+  std::function<void(BootStopTest&)> arrange;
+  const char* problem;  // the start of boot_problem()
+  uint8_t status;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class BootStopTest : public BootTest, public ::testing::WithParamInterface<StopCase> {
+ public:
+  FakeTarget& board() { return target; }
+  void remove(const char* name) { std::filesystem::remove(dir.path(name)); }
+};
+
+Bytes refuse(uint8_t command, Bytes refusal) {
+  return command == 16 ? FakeTarget::data_reply(0) : refusal;
+}
+
+TEST_P(BootStopTest, SaysTheStageAndLeavesTheStatus) {
+  GetParam().arrange(*this);
+  EXPECT_NE(boot(), 0);
+  ASSERT_NE(boot_problem(), nullptr);
+  EXPECT_EQ(std::string(boot_problem()).substr(0, strlen(GetParam().problem)), GetParam().problem)
+      << boot_problem();
+  EXPECT_LT(strlen(boot_problem()), size_t(BOOT_PROBLEM_SIZE));
+  EXPECT_EQ(run_status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, BootStopTest,
+    ::testing::Values(
+        StopCase{"SilentBoard", [](BootStopTest& t) { t.board().id_byte = -1; },
+                 "no answer to the wake byte: reset the board, check the rate B(n) and the port", EXIT_BOOT},
+        StopCase{"UnknownId", [](BootStopTest& t) { t.board().id_byte = 0x12; },
+                 "answer 12 to the wake byte", EXIT_BOOT},
+        StopCase{"NeedsReset", [](BootStopTest& t) { t.board().id_byte = 0xAA; },
+                 "the loader answered AA to the wake byte", EXIT_BOOT},
+        StopCase{"MissingBoot", [](BootStopTest& t) { t.remove("BOOT"); },
+                 "boot stopped: the BOOT file is missing", EXIT_CONFIG},
+        StopCase{"SilentGreeting", [](BootStopTest& t) { t.board().greeting_answer = -1; },
+                 "no answer to the greeting after BOOT", EXIT_BOOT},
+        StopCase{"WrongGreeting", [](BootStopTest& t) { t.board().greeting_answer = 0x55; },
+                 "answer 55 to the greeting after BOOT", EXIT_BOOT},
+        StopCase{"MissingFlash", [](BootStopTest& t) { t.remove("FLASH"); },
+                 "boot stopped: the FLASH file is missing", EXIT_CONFIG},
+        StopCase{"SilentMonitor",
+                 [](BootStopTest& t) { t.board().answer = [](const FakeTarget::Packet&) { return Bytes{}; }; },
+                 "no answer to range_checksum", EXIT_BOOT},
+        StopCase{"BadChecksumReply",
+                 [](BootStopTest& t) { t.board().answer = [](const FakeTarget::Packet&) { return FakeTarget::nak(1); }; },
+                 "a bad answer to range_checksum", EXIT_BOOT},
+        StopCase{"NoRamForABlock",
+                 [](BootStopTest& t) {
+                   t.board().answer = [](const FakeTarget::Packet& p) {
+                     return refuse(p.command(), FakeTarget::nak(3, {0, 0x01, 0x01, 0x00}));
+                   };
+                 },
+                 "write_block refused: no RAM at 010100", EXIT_BOOT},
+        StopCase{"RefusedStart",
+                 [](BootStopTest& t) {
+                   t.board().answer = [](const FakeTarget::Packet& p) {
+                     return p.command() == 6 ? FakeTarget::nak(7) : p.command() == 16 ? FakeTarget::data_reply(0) : Bytes{0x06};
+                   };
+                 },
+                 "start_program refused (code 25)", EXIT_BOOT}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BootTest, GoodBootLeavesNoProblem) {
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(boot_problem(), nullptr);
+  EXPECT_EQ(run_status, 0);
+}
+
+// TARVIK_VERIFY asks for the range checksum again after a load.
+class VerifyTest : public BootTest {
+ protected:
+  void SetUp() override {
+    BootTest::SetUp();
+    pctest::set_env("TARVIK_VERIFY", "1");
+  }
+  void TearDown() override { pctest::unset_env("TARVIK_VERIFY"); }
+};
+
+TEST_F(VerifyTest, LoadIsCheckedAgainBeforeTheStart) {
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1, 1, 16, 6}));
+  EXPECT_EQ(target.packets[4].bytes, target.packets[0].bytes);  // the same range
+  EXPECT_EQ(target.started_at, FLASH_AT);
+}
+
+TEST_F(VerifyTest, ImageAlreadyThereNeedsNoSecondCheck) {
+  preload_flash();
+  EXPECT_EQ(boot(), 0);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 6}));
+}
+
+TEST_F(VerifyTest, MismatchIsReportedAndTheImageNotStarted) {
+  // The board keeps every block but one byte of the last.
+  target.answer = [this](const FakeTarget::Packet& p) {
+    if (p.command() == 1) {
+      Bytes data = p.data();
+      for (size_t i = 0; i < data.size(); i++) target.memory[uint32_t(p.address() + i)] = data[i];
+      target.memory[FLASH_AT] ^= 0x40;
+      return Bytes{0x06};
+    }
+    size_t length = size_t(p.bytes[4]) << 8 | p.bytes[5];
+    return FakeTarget::data_reply(objwrite::image_checksum(p.address(), target.memory_range(p.address(), length)));
+  };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1, 1, 16}));
+  EXPECT_EQ(target.started_at, 0xFFFFFFFFu);
+  EXPECT_EQ(row(1), "++++ TARVIK_CONSOLE ERROR : FLASH DOES NOT VERIFY AFTER LOADING");
+  EXPECT_EQ(run_status, EXIT_BOOT);
+  ASSERT_NE(boot_problem(), nullptr);
+  EXPECT_NE(std::string(boot_problem()).find("does not verify"), std::string::npos);
+}
+
+TEST_F(VerifyTest, SilentSecondCheckDoesNotStart) {
+  target.answer = [this](const FakeTarget::Packet& p) {
+    if (p.command() == 16 && target.commands().size() > 1) return Bytes{};
+    return p.command() == 16 ? FakeTarget::data_reply(0) : Bytes{0x06};
+  };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1, 1, 16}));
+  EXPECT_EQ(std::string(boot_problem()).substr(0, 44), "no answer to range_checksum after the load: ");
+}
+
+TEST_F(VerifyTest, SettingOffLeavesTheWireAsItWas) {
+  for (const char* off : {"0", "no", "off", ""}) {
+    pctest::set_env("TARVIK_VERIFY", off);
+    target.stage = FakeTarget::Stage::asleep;
+    target.stream.clear();
+    target.packets.clear();
+    target.memory.clear();
+    EXPECT_EQ(boot(), 0) << off;
+    EXPECT_EQ(target.commands(), (std::vector<uint8_t>{16, 1, 1, 1, 6})) << off;
+  }
+}
+
 }  // namespace
