@@ -1,6 +1,6 @@
 // Any script file run by the terminal loop, with a target that echoes every
-// byte: timed texts, dnld and outp with any names (kept inside the
-// sandbox), exit. The script's position never leaves its line buffer, the
+// byte: timed texts, waits for a text, dnld and outp with any names (kept
+// inside the sandbox), exit. The script's position never leaves its line buffer, the
 // loop goes on after the script has ended, and "exit" leaves the program
 // with the vectors and the interrupt mask put back and XOFF sent last.
 //
@@ -62,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }, RUN_TICKS);
   check_script_state();
   target.on_byte = nullptr;
+  fuzz::check(run_status == 0 || run_status == EXIT_WAIT, "only a wait's time-out fails the script's run");
+  fuzz::check(!script_waiting || script_requested, "a wait belongs to a running script");
 
   if (run.exited) {
+    // A wait that timed out ends the script, so no exit line runs after it.
     fuzz::check(run.status == 0, "the program ends with status 0");
     fuzz::check(pctest::vector(0x0C) == nullptr && pctest::vector(0x23) == nullptr,
                 "leaving puts the vectors back");

@@ -9,7 +9,9 @@
 #include "serial/line.h"
 #include "serial/receive.h"
 #include "terminal/dialogs.h"
+#include "shared/shared.h"
 #include "terminal/script.h"
+#include "terminal/script_wait.h"
 
 DosFile* send_file = 0;
 uint8_t send_active = 0;
@@ -135,6 +137,7 @@ static void receive_turn() {
   if (byte == XON) return;
   if (int16_t(byte) == last_file_char) echo_seen = 1;
   con_echo(byte);
+  if (script_requested) wait_received(byte);
   script_tick = tick_count();
 }
 
@@ -154,6 +157,7 @@ static void file_step() {
       receive_held = 0;
     } else {
       serial_put(uint8_t(c));
+      if (script_requested) wait_typed(uint8_t(c));
       sent_tick = tick_count();
       echo_seen = 0;
     }

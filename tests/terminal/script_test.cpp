@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"1: \"a b:c\"\n", "a b:c"},
                       TextCase{"1: \"exit\"\n", "exit"},  // texts are never commands
                       TextCase{"1: R\n", "\r"},
+                      TextCase{"1: ?\"ab\"\n", "?"},  // a wait needs the ? right after the number
                       TextCase{"1: \"a\"\n\n1: \"b\"\n", "a"},         // an empty line ends it
                       TextCase{"1: \"a\"\n; note\n1: \"b\"\n", "a"},  // so does a comment
                       TextCase{"1:\n1: \"z\"\n", "z"}),               // a line that only waits
@@ -126,6 +127,8 @@ TEST_F(ScriptTest, MissingScriptIsNamedOnceAndTheTerminalWorks) {
   EXPECT_EQ(pctest::row_text(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_EQ(pctest::row_text(3), "");
   EXPECT_EQ(script_requested, 0);
+  EXPECT_EQ(script_failed, 1);
+  EXPECT_EQ(run_status, EXIT_CONFIG);
   pctest::type("k");
   loop([] { return wire_has(1); }, 20);
   EXPECT_EQ(wire(), "k");
