@@ -25,6 +25,8 @@ void show_banner() {
   con_printf("                        (C) TARVIK DEVELOPERS 2026\n\n");
 }
 
+uint8_t line_set_up = 0;
+
 void setup_line() {
   parse_options();
   uint8_t code = select_port();
@@ -35,6 +37,11 @@ void setup_line() {
   con_printf("%s", line_report_text());
   con_printf(" AT %u BAUD", unsigned(baud_rate));
   con_printf("\n\n");
+  // Without the port option the chosen port is not checked against the BIOS
+  // table; one that has no UART there (its device could not be opened) can
+  // carry nothing, so the run cannot do its job however it ends.
+  if (uart_base == 0 || bios_com_base(uint8_t(com_port - 1)) != uart_base) run_failed(EXIT_CONFIG);
+  line_set_up = 1;
 }
 
 void program_entry(int argc, char** argv) {

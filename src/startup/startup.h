@@ -16,6 +16,8 @@ void program_dir_load_defaults();
 [[noreturn]] void program_entry(int argc, char** argv);
 void show_banner();
 void setup_line();
+// setup_line has opened the line: from here on the run's end is a session's.
+extern uint8_t line_set_up;
 
 // The exit statuses of a start that cannot go on, so that a shell or a CI
 // job can tell them from a session that ended as it should (status 0).

@@ -5,6 +5,7 @@
 #include "loader/boot.h"
 #include "serial/line.h"
 #include "serial/receive.h"
+#include "startup/startup.h"
 #include "terminal/script.h"
 #include "terminal/terminal.h"
 
@@ -17,5 +18,9 @@ ProgramStatus program_status() {
   status.holding = receive_held;
   status.capture = capture_file;
   status.booting = boot_running;
+  status.line_set_up = line_set_up;
+  status.boot_problem = boot_problem();
+  status.script_failed = script_failed;
+  status.run_status = run_status;
   return status;
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "shared/shared.h"
 
 struct ProgramStatus {
   uint8_t com_port;   // 1 to 4
@@ -15,6 +16,10 @@ struct ProgramStatus {
   uint8_t holding;    // the display is held (XOFF typed or sent from a file)
   DosFile* capture;   // the open capture file, or 0
   uint8_t booting;    // the boot and the load of the utilities are under way
+  uint8_t line_set_up;       // start-up has opened the line and gone on
+  const char* boot_problem;  // why the boot stopped, or 0
+  uint8_t script_failed;     // the script could not run on (not found, a wait timed out)
+  uint8_t run_status;        // the exit status of the run so far (shared.h)
 };
 
 ProgramStatus program_status();

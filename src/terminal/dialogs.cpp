@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "serial/line.h"
 #include "serial/receive.h"
+#include "shared/shared.h"
 #include "terminal/script.h"
 #include "terminal/terminal.h"
 
@@ -152,5 +153,5 @@ void leave_program() {
   break_restore();
   serial_put(XOFF);
   serial_remove();
-  dos_exit(0);
+  dos_exit(run_status);
 }

@@ -7,6 +7,7 @@
 
 #include "serial/receive.h"
 #include "startup/command_line.h"
+#include "startup/status.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -120,6 +121,20 @@ TEST(StartUp, FailedBootStillLeadsIntoTheTerminal) {
   EXPECT_EQ(result.why, pctest::RunStopped::condition);
   EXPECT_EQ(pctest::peer(1).received(), pctest::Bytes({0x00, 'x'}));
   EXPECT_NE(pctest::vector(0x23), nullptr);
+  // The run goes on, but says so and ends with the boot's status.
+  EXPECT_EQ(run_status, EXIT_BOOT);
+  EXPECT_EQ(program_status().line_set_up, 1);
+  ASSERT_NE(program_status().boot_problem, nullptr);
+}
+
+// Without the port option the chosen port is not checked; one whose device
+// never opened (the host leaves it out of the BIOS table) cannot work.
+TEST(StartUp, PortWithoutALineIsAConfigurationThatCannotWork) {
+  pctest::reset({.com_base = {0, 0x2F8, 0, 0}});
+  CommandLine line = with_args({});
+  pctest::RunResult result = pctest::run([&line] { program_entry(line.argc(), line.argv.data()); }, nullptr, 100);
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(run_status, EXIT_CONFIG);
 }
 
 // A command line that does not fit is refused, however it is made up: here

@@ -74,6 +74,7 @@ class NetSerial : public pc::SerialBackend {
   bool unconnected_at_end() const { return state_ == CLOSED ? !connected_at_close_ : state_ != CONNECTED; }
   // Why DTR and RTS cannot be set through the line now ("" when they can).
   std::string modem_lines_problem() const;
+  bool ever_connected() const { return ever_connected_; }
   const std::string& reason() const { return reason_; }
   const NetAddress& address() const { return address_; }
   int com() const { return com_; }

@@ -5,6 +5,8 @@
 namespace host {
 
 void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts) {
+  // Why the board is silent, before what runs now.
+  if (program.boot_problem != nullptr) parts->flags.push_back(program.boot_problem);
   if (pc::machine_line_blocked(com)) parts->flags.push_back("BLOCKED: the board takes nothing, bytes dropped");
   if (program.holding) parts->flags.push_back("HELD (Ctrl-Q resumes)");
   if (uint32_t lost = pc::machine_file_lost(program.capture)) {

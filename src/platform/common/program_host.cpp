@@ -11,6 +11,7 @@
 #include "platform/common/plain_log.h"
 #include "platform/common/port_problems.h"
 #include "platform/common/program_flags.h"
+#include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
 #include "platform/common/status_line.h"
 #include "platform/model/machine.h"
@@ -269,6 +270,13 @@ std::string program_status_text(int width) {
 DeviceLine* program_device(int com) { return com >= 1 && com <= 4 ? devices[com - 1] : nullptr; }
 NetSerial* program_net_line(int com) { return com >= 1 && com <= 4 ? net_lines[com - 1] : nullptr; }
 
+// Whether the program's port is a network line that has never connected.
+static bool line_never_up() {
+  int com = program_status().com_port;
+  if (com < 1 || com > 4 || net_lines[com - 1] == nullptr) return false;
+  return !net_lines[com - 1]->ever_connected();
+}
+
 int program_last_words(int status) {
   if (full_screen) {
     // The status line is gone with the screen: say it again, or, when the
@@ -292,6 +300,9 @@ int program_last_words(int status) {
     say(std::string("capture file ") + path + " is incomplete: " + std::to_string(lost) +
         " bytes could not be written");
   if (LineTrace::loss().lines > 0) say(trace_loss_text());
+  say_boot_problem();
+  // The end of a session takes the run's own verdict.
+  status = run_exit_status(status, line_never_up());
   // Plain output cut short (a full disk) is not a session that went well.
   if (plain_log && plain_log->write_error() != 0) {
     say(std::string("standard output is incomplete: ") + std::strerror(plain_log->write_error()));

@@ -13,6 +13,7 @@
 #include "platform/common/host_config.h"
 #include "platform/common/plain_log.h"
 #include "platform/common/program_host.h"
+#include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
 #include "platform/model/machine.h"
 #include "platform/posix/curses_display.h"
@@ -88,6 +89,7 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 void make_stdin_raw();
 
 void after_wait() {
+  host::watch_run(curses == nullptr);
   if (curses) {
     // A resize or a continue is shown at once. The status line is not
     // compared here: whatever ended the wait (a key, a byte) is the
@@ -100,6 +102,7 @@ void after_wait() {
 }
 
 void before_wait() {
+  host::watch_run(curses == nullptr);
   if (curses) curses->present_host_changes(pc::machine_screen());
 }
 

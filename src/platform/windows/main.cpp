@@ -13,6 +13,7 @@
 #include "platform/common/line_trace.h"
 #include "platform/common/plain_log.h"
 #include "platform/common/program_host.h"
+#include "platform/common/run_outcome.h"
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
 #include "platform/windows/com_port.h"
@@ -69,6 +70,7 @@ host::DeviceLine* open_device(int com, const std::string& given, std::string* re
 }
 
 void after_wait() {
+  host::watch_run(console == nullptr);
   if (console) console->present_host_changes(pc::machine_screen(), keys && keys->take_resized());
 }
 
