@@ -44,6 +44,8 @@ char problem_text[BOOT_PROBLEM_SIZE];
 uint16_t stopped(uint16_t result, uint8_t status, const char* text) {
   snprintf(problem_text, sizeof problem_text, "%s", text);
   run_failed(status);
+  // Without its files the boot cannot succeed however often it is tried.
+  if (status == EXIT_CONFIG) run_hopeless = 1;
   return result;
 }
 

@@ -9,6 +9,7 @@ char program_dir[PLATFORM_PATH_SIZE];
 char script_path[SCRIPT_PATH_SIZE];
 uint8_t script_requested;
 uint8_t run_status;
+uint8_t run_hopeless;
 
 // The order of gravity: a configuration that cannot work explains a boot
 // that failed, which explains a wait that timed out.

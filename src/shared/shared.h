@@ -33,5 +33,8 @@ constexpr uint8_t EXIT_BOOT = 4;    // the boot did not reach the flash utilitie
 constexpr uint8_t EXIT_WAIT = 5;    // a script's wait for a text timed out
 extern uint8_t run_status;          // 0 or the gravest of the above so far
 void run_failed(uint8_t status);
+// Nothing more can come of the run (no line, no BOOT or FLASH, the script
+// could not run on): where no key can end it, the host ends it.
+extern uint8_t run_hopeless;
 
 #endif

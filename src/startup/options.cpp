@@ -110,6 +110,7 @@ void options_load_defaults() {
   memset(script_path, 0, sizeof script_path);
   script_requested = 0;
   run_status = 0;
+  run_hopeless = 0;
   memset(token, 0, sizeof token);
   token_len = 0;
   token_end = 0;

@@ -40,7 +40,10 @@ void setup_line() {
   // Without the port option the chosen port is not checked against the BIOS
   // table; one that has no UART there (its device could not be opened) can
   // carry nothing, so the run cannot do its job however it ends.
-  if (uart_base == 0 || bios_com_base(uint8_t(com_port - 1)) != uart_base) run_failed(EXIT_CONFIG);
+  if (uart_base == 0 || bios_com_base(uint8_t(com_port - 1)) != uart_base) {
+    run_failed(EXIT_CONFIG);
+    run_hopeless = 1;
+  }
   line_set_up = 1;
 }
 

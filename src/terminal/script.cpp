@@ -86,6 +86,7 @@ static void fail_script(uint8_t status) {
   end_script();
   script_failed = 1;
   run_failed(status);
+  run_hopeless = 1;
 }
 
 // The delay: an unsigned decimal number after optional blanks, kept to 16
@@ -181,6 +182,8 @@ static void script_download() {
     } else {
       report_error(1);  // a dnld without a name
     }
+    // The script goes on, but the run did not do what it was written for.
+    run_failed(EXIT_CONFIG);
   } else {
     send_file_start(file);
   }
@@ -197,6 +200,7 @@ static void script_output() {
     DosFile* file = name ? dos_open(name, "w") : 0;
     if (file == 0) {
       report_error(3);
+      run_failed(EXIT_CONFIG);
     } else {
       capture_file = file;
       capture_on = 1;

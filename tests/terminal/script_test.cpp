@@ -117,6 +117,8 @@ TEST_F(ScriptTest, DnldOfAMissingFileIsNamedAndTheScriptGoesOn) {
   EXPECT_EQ(pctest::row_text(1), "++++ FILE: nosuchfile.txt");
   EXPECT_EQ(pctest::row_text(2), "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND");
   EXPECT_EQ(wire(), "x");
+  EXPECT_EQ(run_status, EXIT_CONFIG);  // the run did not do what it was written for
+  EXPECT_EQ(run_hopeless, 0);
 }
 
 TEST_F(ScriptTest, MissingScriptIsNamedOnceAndTheTerminalWorks) {

@@ -30,14 +30,16 @@ void say_boot_problem() {
   std::fflush(stderr);
 }
 
-void watch_run(bool plain) {
-  if (!plain) return;
+bool watch_run(bool plain) {
+  if (!plain) return false;
   say_boot_problem();
   ProgramStatus program = program_status();
-  if (!end_asked && (program.run_status == EXIT_CONFIG || program.script_failed)) {
+  if (!end_asked && program.run_hopeless) {
     end_asked = true;
     pc::machine_request_exit();
+    return true;
   }
+  return false;
 }
 
 }  // namespace host

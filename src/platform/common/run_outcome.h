@@ -14,9 +14,11 @@ namespace host {
 int run_exit_status(int status, bool line_never_up);
 
 // Between waits. Without a full-screen display (plain): a boot problem is
-// said once on standard error, and a run that can no longer do its job (a
-// configuration that cannot work, a script that could not run on) ends.
-void watch_run(bool plain);
+// said once on standard error, and a run that nothing more can come of (no
+// line, no BOOT or FLASH, a script that could not run on) ends:
+// true when it asked for the end, and the wait about to begin must not
+// sleep.
+bool watch_run(bool plain);
 // The boot's problem on standard error, unless it was said already there.
 void say_boot_problem();
 

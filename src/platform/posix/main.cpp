@@ -89,7 +89,7 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 void make_stdin_raw();
 
 void after_wait() {
-  host::watch_run(curses == nullptr);
+  if (host::watch_run(curses == nullptr)) host::wake_up();
   if (curses) {
     // A resize or a continue is shown at once. The status line is not
     // compared here: whatever ended the wait (a key, a byte) is the
@@ -102,7 +102,7 @@ void after_wait() {
 }
 
 void before_wait() {
-  host::watch_run(curses == nullptr);
+  if (host::watch_run(curses == nullptr)) host::wake_up();
   if (curses) curses->present_host_changes(pc::machine_screen());
 }
 

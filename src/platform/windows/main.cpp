@@ -70,7 +70,7 @@ host::DeviceLine* open_device(int com, const std::string& given, std::string* re
 }
 
 void after_wait() {
-  host::watch_run(console == nullptr);
+  if (host::watch_run(console == nullptr)) host_clock->wake_up();
   if (console) console->present_host_changes(pc::machine_screen(), keys && keys->take_resized());
 }
 
