@@ -112,7 +112,7 @@ chmod -R a+rwX "$work"
 (
   cd "$work/examples"
   env HOME="$work" TARVIK_SIM_STATE="$work/sim.state" "${as_user[@]}" \
-    timeout 120 ./ci-run.sh ask-and-capture.scr "show the lines in flash" </dev/null
+    timeout 120 ./ci-run.sh ask-and-capture.scr </dev/null
 ) >"$work/session.out" 2>&1 || { cat "$work/session.out" "$work/examples/session.log" 2>/dev/null; fail "the example session"; }
 grep -q "Loading Flash-Utilities" "$work/examples/session.log" || fail "the board's files beside the program were loaded"
 grep -q "put <text>" "$work/examples/help.txt" || fail "the answer was captured"

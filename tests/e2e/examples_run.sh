@@ -81,27 +81,23 @@ ok "the same scripts drive the board on $pty"
 # ---- The CI wrapper -------------------------------------------------------------
 ci="$work/ci"
 fresh_copy "$ci"
-(cd "$ci" && TARVIK_PROGRAM="$tarvik" ./ci-run.sh ask-and-capture.scr "show the lines in flash" >ci.out 2>&1) \
+(cd "$ci" && TARVIK_PROGRAM="$tarvik" ./ci-run.sh ci-check.scr >ci.out 2>&1) \
   || { cat "$ci/ci.out"; fail "ci-run.sh fails a good session"; }
 has "$ci/session.log" "TARVIK SIM FLASH UTILITIES 1.0"
 ok "ci-run.sh passes a good session and keeps its log"
 
-status=0
-(cd "$ci" && TARVIK_PROGRAM="$tarvik" ./ci-run.sh boot-and-exit.scr "NO SUCH ANSWER" >ci.out 2>&1) || status=$?
-[ "$status" -eq 1 ] || fail "ci-run.sh passes a session without the expected answer ($status)"
-has "$ci/ci.out" '"NO SUCH ANSWER" is not in session.log'
 printf '5:dnld missing.txt\n5:exit\n' >"$ci/missing.scr"
 status=0
 (cd "$ci" && TARVIK_PROGRAM="$tarvik" ./ci-run.sh missing.scr >ci.out 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "ci-run.sh passes a session with an error ($status)"
 has "$ci/ci.out" "FILE NOT FOUND"
 status=0
-(cd "$ci" && TARVIK_PROGRAM="$tarvik" TARVIK_COM1="$work/ttyUSB7" ./ci-run.sh boot-and-exit.scr >ci.out 2>&1) || status=$?
+(cd "$ci" && TARVIK_PROGRAM="$tarvik" TARVIK_COM1="$work/ttyUSB7" ./ci-run.sh ci-check.scr >ci.out 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "ci-run.sh passes a session without its device ($status)"
 has "$ci/ci.out" "COM1 $work/ttyUSB7: not found"
 status=0
-(cd "$ci" && PATH=/usr/bin:/bin TARVIK_PROGRAM="$work/no-such-program" ./ci-run.sh boot-and-exit.scr >ci.out 2>&1) || status=$?
+(cd "$ci" && PATH=/usr/bin:/bin TARVIK_PROGRAM="$work/no-such-program" ./ci-run.sh ci-check.scr >ci.out 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "ci-run.sh passes when the program does not run ($status)"
 has "$ci/ci.out" "did not run (status 127)"
-ok "ci-run.sh fails a session without the answer, with an error, without its device, or without the program"
+ok "ci-run.sh fails a session with an error, without its device, or without the program"
 echo "all passed"

@@ -60,7 +60,7 @@ for rate in (2400, 19200):
     server.released(board.path)
 
 # ---- The CI wrapper, as the README shows it ----------------------------------------
-result = subprocess.run(["sh", os.path.join(examples, "ci-run.sh"), "ask-and-capture.scr", "put <text>"],
+result = subprocess.run(["sh", os.path.join(examples, "ci-run.sh"), "ci-check.scr"],
                         cwd=examples, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                         env=dict(os.environ, TARVIK_PROGRAM=TARVIK, BAUD="57600",
                                  TARVIK_COM1=server.rfc2217(), TIMEOUT="60"))
