@@ -29,7 +29,7 @@ has() { grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "$1 lacks: $2"
 
 # brief OUT [ENV...] -- ARGS...: the program without a terminal for a moment,
 # then SIGTERM; stdout and stderr in OUT. It ends with status 0, or with
-# $brief_status where a start error ends it first.
+# $brief_status where a start error, or a port without a line, ends it first.
 brief() {
   local out=$1
   shift
@@ -57,10 +57,10 @@ start_board() {
 
 # ---- Not found ------------------------------------------------------------------
 missing="$work/ttyUSB9"
-brief "$work/missing.out" TARVIK_COM1="$missing" --
+brief_status=3 brief "$work/missing.out" TARVIK_COM1="$missing" --
 has "$work/missing.out" "tarvik: COM1 $missing: not found"
 has "$work/missing.out" "USING COM1: AT 9600 BAUD"
-ok "a missing device is named with 'not found'; the line stays silent"
+ok "a missing device is named with 'not found'; the run cannot work and ends with status 3"
 
 status=0
 TARVIK_COM1="$missing" timeout 10 "$tarvik" 1 </dev/null >"$work/missing1.out" 2>&1 || status=$?
@@ -109,7 +109,7 @@ TARVIK_COM1="$pty" "$tarvik" </dev/null >"$work/first.out" 2>&1 &
 first=$!
 pids+=("$first")
 for _ in $(seq 200); do grep -q "USING COM1" "$work/first.out" 2>/dev/null && break; sleep 0.1; done
-brief "$work/busy.out" TARVIK_COM1="$pty" --
+brief_status=3 brief "$work/busy.out" TARVIK_COM1="$pty" --
 has "$work/busy.out" "tarvik: COM1 $pty: busy: in use by pid $first (tarvik)"
 kill -TERM "$first"
 wait "$first" || true

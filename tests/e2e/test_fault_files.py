@@ -4,7 +4,8 @@ is removed while it is written; a script that names a missing file, a
 folder, an unreadable file and a named pipe to send, and a capture in a
 folder that is not there; a script file that is missing or a folder.
 The program reports what the system reports, keeps going and leaves
-with status 0 through the script's exit."""
+through the script's exit, with status 3 where a file the script names
+could not be used."""
 import os
 import shutil
 import signal
@@ -32,9 +33,9 @@ def run_script(name, script, files={}, seconds=60, script_name=None):
     return program, run_dir, lambda: open(shown, "rb").read()
 
 
-def finished(name, program, seconds=60):
+def finished(name, program, status, seconds=60):
     check(ended(program, seconds), name + ": the script's exit ends the program")
-    check(program.returncode == 0, name + ": with status 0")
+    check(program.returncode == status, "%s: with status %d (%d)" % (name, status, program.returncode))
     errors = program.stderr.read().decode()
     check("runtime error" not in errors and "Sanitizer" not in errors, name + ": no sanitizer report")
 
@@ -42,7 +43,7 @@ def finished(name, program, seconds=60):
 # A full disk: every write of the capture fails; nothing is shown of it.
 program, run_dir, shown = run_script("full", "10 outp /dev/full\n10 dnld cmd.txt\n10 \"r\"\n"
                                      "30 outp /dev/full\n10 exit\n", {"cmd.txt": "help\n"})
-finished("full disk", program)
+finished("full disk", program, 3)  # /dev/full is no file to capture into
 check(b"this list" in shown(), "full disk: the board's answer is shown all the same")
 
 # The capture file's folder is removed while it is written.
@@ -53,7 +54,7 @@ os.mkdir(os.path.join(run_dir, "sub"))
 check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "sub", "cap.txt")), 30),
       "vanishing folder: the capture starts")
 shutil.rmtree(os.path.join(run_dir, "sub"))
-finished("vanishing folder", program)
+finished("vanishing folder", program, 3)
 check(shown().count(b"this list") >= 2, "vanishing folder: the terminal goes on")
 check(b"CAN'T CREATE FILE" in shown(), "vanishing folder: a new capture there cannot be created")
 
@@ -65,7 +66,7 @@ program, run_dir, shown = run_script(
     {"locked.txt": "secret\r", "cmd.txt": "help\n"})
 os.mkdir(os.path.join(run_dir, "folder"))
 os.chmod(os.path.join(run_dir, "locked.txt"), 0)
-finished("names", program)
+finished("names", program, 3)
 not_found = shown().count(b"FILE NOT FOUND")
 # Root reads a file without permissions; anyone else cannot.
 check(not_found == (3 if os.geteuid() == 0 else 4),
@@ -74,14 +75,12 @@ check(not_found == (3 if os.geteuid() == 0 else 4),
 check(b"CAN'T CREATE FILE" in shown(), "names: a capture in a missing folder is not created")
 check(b"this list" in shown(), "names: the script goes on after each")
 
-# A script that is missing, or a folder: reported, and the terminal runs.
+# A script that is missing, or a folder: reported, and without a terminal
+# the run, which cannot work, ends at once.
 for name, script_name, setup in (("missing script", "none.scr", None), ("folder script", "scripts", "dir")):
     program, run_dir, shown = run_script(name.replace(" ", "-"), None, script_name=script_name)
     if setup == "dir":
         os.mkdir(os.path.join(run_dir, script_name))
-    check(wait_until(lambda: b"FILE NOT FOUND" in shown(), 30), name + ": is reported as not found")
-    time.sleep(0.5)
-    check(program.poll() is None, name + ": the terminal runs on")
-    program.send_signal(signal.SIGTERM)
-    check(ended(program), name + ": SIGTERM ends it")
-    check(program.returncode == 0, name + ": with status 0")
+    check(ended(program, 30), name + ": ends the run")
+    check(b"FILE NOT FOUND" in shown(), name + ": is reported as not found")
+    check(program.returncode == 3, "%s: with status 3 (%d)" % (name, program.returncode))

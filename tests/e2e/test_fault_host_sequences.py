@@ -60,7 +60,7 @@ try:
     check(wait_until(lambda: tmux.lines()[1].startswith("EXIT TARVIK (Y/N) ? N")), "the hot keys still work")
     tmux.keys("y")
     check(wait_until(lambda: os.path.exists(os.path.join(work, "done")), 10), "the program ends")
-    check(noted(os.path.join(work, "rc")).strip() == "0", "with status 0")
+    check(noted(os.path.join(work, "rc")).strip() == "4", "with status 4: the target never booted")
     check(noted(os.path.join(work, "before")) == noted(os.path.join(work, "after")),
           "the terminal settings are as they were")
     time.sleep(0.3)

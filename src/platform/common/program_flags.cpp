@@ -5,8 +5,6 @@
 namespace host {
 
 void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts) {
-  // Why the board is silent, before what runs now.
-  if (program.boot_problem != nullptr) parts->flags.push_back(program.boot_problem);
   if (pc::machine_line_blocked(com)) parts->flags.push_back("BLOCKED: the board takes nothing, bytes dropped");
   if (program.holding) parts->flags.push_back("HELD (Ctrl-Q resumes)");
   if (uint32_t lost = pc::machine_file_lost(program.capture)) {
@@ -16,6 +14,8 @@ void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts
   }
   if (program.sending) parts->flags.push_back("SEND");
   if (program.scripting) parts->flags.push_back("SCRIPT (F1 leaves)");
+  // Why the board is silent, after what runs now, which may change.
+  if (program.boot_problem != nullptr) parts->flags.push_back(program.boot_problem);
   parts->hot_keys = !program.scripting;
 }
 
