@@ -29,6 +29,7 @@ uint8_t line_set_up = 0;
 
 void setup_line() {
   parse_options();
+  line_set_up = 1;  // from here on the run is a session, whose end has a verdict
   uint8_t code = select_port();
   if (code != LINE_OK) report_line_error(code);
   if (!baud_given) baud_rate = default_baud_rate();
@@ -44,7 +45,6 @@ void setup_line() {
     run_failed(EXIT_CONFIG);
     run_hopeless = 1;
   }
-  line_set_up = 1;
 }
 
 void program_entry(int argc, char** argv) {

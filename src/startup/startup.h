@@ -16,7 +16,9 @@ void program_dir_load_defaults();
 [[noreturn]] void program_entry(int argc, char** argv);
 void show_banner();
 void setup_line();
-// setup_line has opened the line: from here on the run's end is a session's.
+// The options are parsed and the line is being set up: from here on the
+// run's end is a session's (a network port may wait for its first
+// connection while the line opens).
 extern uint8_t line_set_up;
 
 // The exit statuses of a start that cannot go on, so that a shell or a CI

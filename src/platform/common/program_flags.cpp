@@ -14,9 +14,11 @@ void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts
   }
   if (program.sending) parts->flags.push_back("SEND");
   if (program.scripting) parts->flags.push_back("SCRIPT (F1 leaves)");
-  // Why the board is silent, after what runs now, which may change.
-  if (program.boot_problem != nullptr) parts->flags.push_back(program.boot_problem);
   parts->hot_keys = !program.scripting;
+}
+
+void add_boot_problem(const ProgramStatus& program, StatusParts* parts) {
+  if (program.boot_problem != nullptr) parts->notes.push_back(program.boot_problem);
 }
 
 }  // namespace host

@@ -10,6 +10,8 @@
 namespace host {
 
 void add_program_flags(const ProgramStatus& program, int com, StatusParts* parts);
+// Why the boot stopped, as a note after the ports' own problems.
+void add_boot_problem(const ProgramStatus& program, StatusParts* parts);
 
 }  // namespace host
 

@@ -261,6 +261,7 @@ std::string program_status_text(int width) {
     if (i != com && !port_problem(i).reason.empty()) parts.notes.push_back(port_problem_text(i));
   for (int i = 1; i <= 4; ++i)
     if (!port_note(i).empty()) parts.notes.push_back(port_note(i));
+  add_boot_problem(program, &parts);
   if (LineTrace::loss().lines > 0) parts.notes.push_back(trace_loss_text());
   if (!reset_busy.empty()) parts.notes.insert(parts.notes.begin(), reset_busy);
   if (port_plan.board_by_default) parts.hints.push_back(services.board_hint);
