@@ -17,14 +17,14 @@ has() { grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "$1 lacks: $2"
 lacks() { ! grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "$1 has: $2"; }; }
 
 # session FOLDER OUT COMMAND...: the program run from FOLDER without a
-# terminal, leaving through a one-line script.
+# terminal, leaving through a one-line script, with the status $want (0).
 session() {
   local folder=$1 out=$2
   shift 2
   printf '5:exit\n' >"$folder/leave.scr"
   local status=0
   (cd "$folder" && timeout 60 "$@" 'S(leave.scr)' </dev/null >"$out" 2>&1) || status=$?
-  [ "$status" -eq 0 ] || { cat "$out"; fail "$* in $folder: status $status"; }
+  [ "$status" -eq "${want:-0}" ] || { cat "$out"; fail "$* in $folder: status $status"; }
 }
 
 # check_tree ROOT: the installed layout under ROOT (a prefix of /usr) and a
@@ -82,12 +82,12 @@ installed="$root/usr/bin/tarvik"
 board="$work/boards/rev 2"   # a blank in the path, as folders have
 mkdir -p "$board"
 ln -s "$installed" "$board/tarvik"
-session "$board" "$work/no-boot.out" ./tarvik
+want=3 session "$board" "$work/no-boot.out" ./tarvik
 has "$work/no-boot.out" "++++ FILE: $board/BOOT"
 ok "a link in a board's folder looks for BOOT there, not beside the program"
 
 cp "$root/usr/lib/tarvik/BOOT" "$board/"
-session "$board" "$work/no-flash.out" ./tarvik
+want=3 session "$board" "$work/no-flash.out" ./tarvik
 lacks "$work/no-flash.out" "++++ FILE: $board/BOOT"
 has "$work/no-flash.out" "++++ FILE: $board/FLASH"
 has "$work/no-flash.out" "++++ TARVIK_CONSOLE ERROR : FILE NOT FOUND"
@@ -111,7 +111,7 @@ ok "a bare tarvik from the board's folder uses the installed folder"
 copy="$work/boards/copy"
 mkdir -p "$copy"
 cp "$root/usr/lib/tarvik/tarvik" "$copy/tarvik"
-session "$copy" "$work/copy.out" ./tarvik
+want=3 session "$copy" "$work/copy.out" ./tarvik
 has "$work/copy.out" "++++ FILE: $copy/BOOT"
 ok "a copy of the program uses its own folder too"
 

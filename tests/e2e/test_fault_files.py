@@ -43,7 +43,7 @@ def finished(name, program, status, seconds=60):
 # A full disk: every write of the capture fails; nothing is shown of it.
 program, run_dir, shown = run_script("full", "10 outp /dev/full\n10 dnld cmd.txt\n10 \"r\"\n"
                                      "30 outp /dev/full\n10 exit\n", {"cmd.txt": "help\n"})
-finished("full disk", program, 3)  # /dev/full is no file to capture into
+finished("full disk", program, 0)
 check(b"this list" in shown(), "full disk: the board's answer is shown all the same")
 
 # The capture file's folder is removed while it is written.

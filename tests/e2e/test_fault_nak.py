@@ -2,7 +2,8 @@
 whose length byte is 0, 1, 5 or 255, for a missing RAM and for a bad
 checksum: the load stops with the configuration error, nothing is stored
 past the reply buffer (this runs under the sanitizers in CI), and the
-program goes on to the terminal and ends on SIGTERM with status 0."""
+program goes on to the terminal and ends on SIGTERM with status 4, the
+boot's."""
 import os
 import signal
 import subprocess
@@ -38,7 +39,7 @@ for length in (0, 1, 5, 255):
             check(b"FLASH UTILITIES" not in text(), name + ": and the image is not started")
             program.send_signal(signal.SIGTERM)
             check(ended(program), name + ": SIGTERM ends it")
-            check(program.returncode == 0, name + ": with status 0")
+            check(program.returncode == 4, "%s: with status 4 (%d)" % (name, program.returncode))
             errors = program.stderr.read().decode()
             check("runtime error" not in errors and "Sanitizer" not in errors,
                   name + ": no sanitizer report")

@@ -1,7 +1,8 @@
 """The serial device goes away under the program: the board's pty closes
 while BOOT is streamed, while FLASH is loaded and while the terminal
 runs. Each time the program keeps running without spinning, says that
-the device is lost, and ends on SIGTERM with status 0."""
+the device is lost, and ends on SIGTERM with status 0 (4 for a boot that
+lost it)."""
 import os
 import signal
 import subprocess
@@ -46,7 +47,7 @@ def received(log):
     return os.path.getsize(log) if os.path.exists(log) else 0
 
 
-def lose_device(name, moment):
+def lose_device(name, moment, statuses=(0,)):
     board, pty_path, log = start_board(name)
     # The program knows the device by a link, as /dev/serial/by-id names an
     # adapter; the link goes with the device, so the program, waiting for it
@@ -67,7 +68,8 @@ def lose_device(name, moment):
     check(used < 0.25 * os.sysconf("SC_CLK_TCK") * 2.0, name + ": and does not spin (%d ticks)" % used)
     program.send_signal(signal.SIGTERM)
     check(ended(program), name + ": SIGTERM ends it")
-    check(program.returncode == 0, name + ": with status 0")
+    check(program.returncode in statuses, "%s: with status %s (%d)" % (name, " or ".join(map(str, statuses)),
+                                                                     program.returncode))
     message = program.stderr.read().decode()
     check("device lost" in message, name + ": the loss is reported: " + message.strip())
 
@@ -86,6 +88,8 @@ def in_terminal(out, log):
     check(out.shows("TARVIK SIM FLASH UTILITIES", 120), "the flash utilities run")
 
 
-lose_device("boot", during_boot_stream)
-lose_device("flash", during_flash_load)
+# A boot that lost its device on the way did not reach the utilities (4),
+# unless the end came before the boot gave up.
+lose_device("boot", during_boot_stream, (0, 4))
+lose_device("flash", during_flash_load, (0, 4))
 lose_device("terminal", in_terminal)

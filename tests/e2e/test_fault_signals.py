@@ -68,7 +68,9 @@ def run(stage, signal_number, extra_board_args, moment, attempt=""):
         check(wait_until(lambda: os.path.exists(os.path.join(run_dir, "done")), 10), tag + ": the signal ends it")
         status = int(noted(os.path.join(run_dir, "rc")))
         if stage == "start":
-            check(status in (0, 128 + signal_number), tag + ": with status 0, or the signal's own")
+            check(status in (0, 4, 128 + signal_number), tag + ": with status 0 or 4, or the signal's own")
+        elif stage == "id":
+            check(status in (0, 4), tag + ": with status 0, or 4 once the wake-up has timed out")
         else:
             check(status == 0, tag + ": with status 0")
         before = noted(os.path.join(run_dir, "before")).strip()

@@ -49,7 +49,7 @@ try:
     tmux.keys("F1", pause=0.5)
     check(tmux.shows("EXIT TARVIK (Y/N) ?", 3), "F1 opens the exit dialog")
     tmux.keys("y")
-    check(tmux.shows("rc=0", 5), "y ends the program with status 0")
+    check(tmux.shows("rc=4", 5), "y ends the program with status 4: the silent board never booted")
 finally:
     tmux.stop()
 device.close()

@@ -65,7 +65,7 @@ with open(out_path, "wb") as out:
 written = open(out_path, "rb").read().decode().split("\n")
 got = [line for line in written if line.startswith("line ") or line == "FLASH OK"]
 check(got == lines, "every line of the burst is on standard output once, in order (%d of 100)" % len(got))
-check(program.returncode == 0, "a signal ends with status 0")
+check(program.returncode == 4, "a signal ends with status 4: the silent device never booted")
 check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), "SIGTERM sends XOFF as it leaves")
 device.close()
 
@@ -77,16 +77,14 @@ for name, number in (("SIGINT", signal.SIGINT), ("SIGHUP", signal.SIGHUP)):
     time.sleep(0.8)
     program.send_signal(number)
     check(ended(program), name + " ends a program that reads no keys")
-    check(program.returncode == 0, name + ": status 0")
+    check(program.returncode in (0, 4), name + ": status 0, or 4 once the silent boot gave up")
     check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), name + ": XOFF is the last byte sent")
     device.close()
 
 program = started(start(["B(57600)"], dict(env_base, TARVIK_COM1=os.path.join(work, "gone")),
                         stdout=subprocess.PIPE))
-time.sleep(1.0)
-program.send_signal(signal.SIGINT)
-check(ended(program) and program.returncode == 0,
-      "SIGINT ends a program whose device cannot be opened, with status 0")
+check(ended(program, 10) and program.returncode == 3,
+      "a program whose device cannot be opened ends by itself, with status 3")
 
 sub = os.path.join(work, "sub")
 os.mkdir(sub)
@@ -97,7 +95,7 @@ for given in ("S(sub/run.scr)", "S(%s/run.scr)" % sub):
     program = started(start([given], {"TARVIK_COM1": link}, stdout=subprocess.PIPE, cwd=work))
     check(ended(program, 10), given + ": the script runs to its exit")
     output = program.stdout.read().decode()
-    check("ILLEGAL SYNTAX" not in output and program.returncode == 0,
+    check("ILLEGAL SYNTAX" not in output and program.returncode == 4,
           given + ": a path with folders needs no quotes (status %s)" % program.returncode)
     check(wait_until(lambda: device.seen().endswith(bytes([XOFF])), 3), given + ": exit sends XOFF")
     device.close()
@@ -131,7 +129,8 @@ try:
 finally:
     tmux.stop()
 
-tmux = Tmux("first-day-wide", columns=140, rows=26)
+# Wide enough for the silent boot's reason as well.
+tmux = Tmux("first-day-wide", columns=240, rows=26)
 host_e2e.show_on_failure = lambda: tmux.text()
 try:
     tmux.start("env LANG=C.UTF-8 TARVIK_COM1=%s %s; sleep 600" % (long_link, TARVIK))

@@ -18,8 +18,10 @@ need_binaries(board=True)
 work = work_dir()
 
 
-def messages_of(address, seconds, env_extra=None):
-    """Runs the program on address with no terminal for a while; its stderr."""
+def messages_of(address, seconds, env_extra=None, statuses=(3,)):
+    """Runs the program on address with no terminal for a while; its stderr.
+    A port that never connected cannot work (3); one that did but has no
+    board behind it fails the boot (4, or 0 while the boot still waits)."""
     env = {"TARVIK_COM1": address}
     env.update(env_extra or {})
     program = started(start(["BR(9600)"], env))
@@ -28,7 +30,8 @@ def messages_of(address, seconds, env_extra=None):
     time.sleep(1.0)
     used = cpu_ticks(program.pid) - before
     program.send_signal(signal.SIGTERM)
-    check(ended(program) and program.returncode == 0, address + ": SIGTERM ends it with 0")
+    check(ended(program) and program.returncode in statuses,
+          "%s: SIGTERM ends it with %s (%s)" % (address, statuses, program.returncode))
     check(used < 0.25 * os.sysconf("SC_CLK_TCK"), address + ": no spinning while it waits (%d ticks)" % used)
     return program.stderr.read().decode()
 
@@ -102,7 +105,7 @@ check(("tcp://127.0.0.1:%d: no answer within 3 s, trying again every second" % f
 
 # ---- Closed by the server, tried again once a second --------------------------------
 server = Server(close_after=0)  # each connection closed at once
-message = messages_of("rfc2217://localhost:%d" % server.port, 4.5)
+message = messages_of("rfc2217://localhost:%d" % server.port, 4.5, statuses=(0, 4))
 # The server closes with the program's offers unread: the end is a reset.
 lost = message.count("connection closed by the server, trying") + message.count("connection lost: connection reset, trying")
 check(lost >= 3, "a closed connection is said: " + message.strip())
@@ -112,13 +115,15 @@ check(len(gaps) >= 3 and all(0.9 < gap < 1.6 for gap in gaps),
 check(abs(lost - message.count(": connected")) <= 1, "each reconnection and each loss is said")
 
 server = Server(socket.AF_INET6, "::1")
-message = messages_of("rfc2217://[::1]:%d" % server.port, 1.0)
+message = messages_of("rfc2217://[::1]:%d" % server.port, 1.0, statuses=(0, 4))
 check(server.first_bytes.startswith(bytes([255, 251, 44])),
       "an IPv6 address is connected to, and the server is offered COM-PORT-OPTION first")
 # The server never answers Telnet: after 2 s of that the program says so,
-# which a loaded machine may let it reach before SIGTERM. Nothing else.
-others = [line for line in message.splitlines() if "tarvik:" in line and "no Telnet answer" not in line]
-check(not others, "without a message (but the silent server's hint): " + message.strip())
+# which a loaded machine may let it reach before SIGTERM. No board answers
+# behind it, which only the boot says. Nothing else.
+others = [line for line in message.splitlines()
+          if "tarvik:" in line and "no Telnet answer" not in line and not line.startswith("tarvik: COM1: ")]
+check(not others, "without a message (but the silent server's hint and the boot's): " + message.strip())
 
 # ---- A boot through 100 ms of delay each way -------------------------------------------
 board = Board(work, "delay")

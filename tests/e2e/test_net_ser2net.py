@@ -124,7 +124,8 @@ program = started(start(["BR(57600)"], {"TARVIK_COM1": server.raw().replace("tcp
 time.sleep(1.5)
 check(SPEEDS.get(board.baud()) == 9600, "socket://: the program's rate does not reach a raw port")
 program.send_signal(signal.SIGTERM)
-check(ended(program) and program.returncode == 0, "SIGTERM ends it")
+# The board never answers at the program's rate: its boot fails (4).
+check(ended(program) and program.returncode in (0, 4), "SIGTERM ends it")
 server.released(board.path)
 
 # ---- The two kinds of port mixed up: said on stderr ------------------------------
