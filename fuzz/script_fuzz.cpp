@@ -1,8 +1,9 @@
 // Any script file run by the terminal loop, with a target that echoes every
 // byte: timed texts, waits for a text, dnld and outp with any names (kept
-// inside the sandbox), exit. The script's position never leaves its line buffer, the
-// loop goes on after the script has ended, and "exit" leaves the program
-// with the vectors and the interrupt mask put back and XOFF sent last.
+// inside the sandbox), exit. The script's position never leaves its line
+// buffer, the loop goes on after the script has ended, and "exit" leaves
+// the program with the run's status, the vectors and the interrupt mask put
+// back and XOFF sent last.
 //
 // Input: the script, then (after the first NUL byte) the text of the file
 // "A" that a dnld line may name.
@@ -62,12 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }, RUN_TICKS);
   check_script_state();
   target.on_byte = nullptr;
-  fuzz::check(run_status == 0 || run_status == EXIT_WAIT, "only a wait's time-out fails the script's run");
+  // A file the script names that cannot be used (3) or a wait that timed
+  // out (5) is all that can fail a run whose boot was not in it.
+  fuzz::check(run_status == 0 || run_status == EXIT_CONFIG || run_status == EXIT_WAIT,
+              "the run's status is 0, 3 or 5");
   fuzz::check(!script_waiting || script_requested, "a wait belongs to a running script");
 
   if (run.exited) {
-    // A wait that timed out ends the script, so no exit line runs after it.
-    fuzz::check(run.status == 0, "the program ends with status 0");
+    fuzz::check(run.status == run_verdict(), "the program ends with the run's status");
     fuzz::check(pctest::vector(0x0C) == nullptr && pctest::vector(0x23) == nullptr,
                 "leaving puts the vectors back");
     fuzz::check((pctest::pic_mask() & 0x10) != 0, "leaving masks the UART's interrupt again");

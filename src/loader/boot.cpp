@@ -226,8 +226,6 @@ uint16_t wake_and_boot() {
 
 }  // namespace
 
-uint8_t boot_running = 0;
-
 const char* boot_problem() { return problem_text[0] != 0 ? problem_text : 0; }
 
 uint16_t boot_target() {

@@ -7,9 +7,7 @@
 
 uint16_t boot_target();
 
-// Set while boot_target runs: the host says that a line lost then spoiled
-// the boot.
-extern uint8_t boot_running;
+// boot_running (shared.h) is set while boot_target runs.
 
 // Why the boot did not reach the flash utilities, naming the stage and the
 // likely causes, for the host's status line and standard error; 0 when it

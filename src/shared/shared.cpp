@@ -10,6 +10,7 @@ char script_path[SCRIPT_PATH_SIZE];
 uint8_t script_requested;
 uint8_t run_status;
 uint8_t run_hopeless;
+uint8_t boot_running;
 
 // The order of gravity: a configuration that cannot work explains a boot
 // that failed, which explains a wait that timed out.
@@ -22,4 +23,9 @@ static uint8_t gravity(uint8_t status) {
 
 void run_failed(uint8_t status) {
   if (gravity(status) > gravity(run_status)) run_status = status;
+}
+
+uint8_t run_verdict() {
+  if (boot_running && gravity(EXIT_BOOT) > gravity(run_status)) return EXIT_BOOT;
+  return run_status;
 }

@@ -33,6 +33,12 @@ constexpr uint8_t EXIT_BOOT = 4;    // the boot did not reach the flash utilitie
 constexpr uint8_t EXIT_WAIT = 5;    // a script's wait for a text timed out
 extern uint8_t run_status;          // 0 or the gravest of the above so far
 void run_failed(uint8_t status);
+// The boot is under way (set while boot_target runs): a run that ends now
+// has not reached the flash utilities either, and the host says that a
+// line lost now spoiled the boot.
+extern uint8_t boot_running;
+// The status the run ends with now.
+uint8_t run_verdict();
 // Nothing more can come of the run (no line, no BOOT or FLASH, the script
 // could not run on): where no key can end it, the host ends it.
 extern uint8_t run_hopeless;

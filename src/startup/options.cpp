@@ -111,6 +111,7 @@ void options_load_defaults() {
   script_requested = 0;
   run_status = 0;
   run_hopeless = 0;
+  boot_running = 0;
   memset(token, 0, sizeof token);
   token_len = 0;
   token_end = 0;

@@ -20,7 +20,7 @@ ProgramStatus program_status() {
   status.booting = boot_running;
   status.line_set_up = line_set_up;
   status.boot_problem = boot_problem();
-  status.run_status = run_status;
+  status.run_status = run_verdict();
   status.run_hopeless = run_hopeless;
   return status;
 }

@@ -18,7 +18,7 @@ struct ProgramStatus {
   uint8_t booting;    // the boot and the load of the utilities are under way
   uint8_t line_set_up;       // start-up has opened the line and gone on
   const char* boot_problem;  // why the boot stopped, or 0
-  uint8_t run_status;        // the exit status of the run so far (shared.h)
+  uint8_t run_status;        // the exit status the run would end with now (shared.h)
   uint8_t run_hopeless;      // nothing more can come of the run
 };
 

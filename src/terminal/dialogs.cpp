@@ -153,5 +153,5 @@ void leave_program() {
   break_restore();
   serial_put(XOFF);
   serial_remove();
-  dos_exit(run_status);
+  dos_exit(run_verdict());
 }

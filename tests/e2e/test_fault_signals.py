@@ -1,7 +1,8 @@
 """SIGTERM and SIGHUP at each stage of the start and the boot, in tmux on the
 board's pty: right as the program starts, while the identification byte
 is awaited, while BOOT is streamed, while FLASH is loaded, and in the
-terminal. Each time the program ends with status 0, the host terminal's
+terminal. Each time the program ends with status 0 (4 while, or once, a
+boot that did not reach the utilities runs), the host terminal's
 settings (stty -g) and the pane's modes are as they were, and the
 board's pty is put back. (A signal that comes before the program has
 its handlers ends it as the signal does, with the terminal untouched.)"""
@@ -69,8 +70,8 @@ def run(stage, signal_number, extra_board_args, moment, attempt=""):
         status = int(noted(os.path.join(run_dir, "rc")))
         if stage == "start":
             check(status in (0, 4, 128 + signal_number), tag + ": with status 0 or 4, or the signal's own")
-        elif stage == "id":
-            check(status in (0, 4), tag + ": with status 0, or 4 once the wake-up has timed out")
+        elif stage in ("id", "boot", "flash"):
+            check(status == 4, tag + ": with status 4: the boot did not reach the utilities")
         else:
             check(status == 0, tag + ": with status 0")
         before = noted(os.path.join(run_dir, "before")).strip()

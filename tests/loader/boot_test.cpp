@@ -323,7 +323,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BootTest, GoodBootLeavesNoProblem) {
   EXPECT_EQ(boot(), 0);
   EXPECT_EQ(boot_problem(), nullptr);
-  EXPECT_EQ(run_status, 0);
+  EXPECT_EQ(run_verdict(), 0);
+}
+
+// A run that ends while the boot is under way (a signal) has not reached
+// the flash utilities either.
+TEST_F(BootTest, EndDuringTheBootIsTheBootsFailure) {
+  uint8_t during = 0xEE;
+  target.answer = [&during](const FakeTarget::Packet&) {
+    during = run_verdict();
+    return FakeTarget::data_reply(0);
+  };
+  boot();
+  EXPECT_EQ(during, EXIT_BOOT);
 }
 
 // TARVIK_VERIFY asks for the range checksum again after a load.
