@@ -42,7 +42,8 @@ address = "rfc2217://127.0.0.1:%d" % free_port()  # nothing listens
 program = started(start([], {"TARVIK_COM1": address}))
 time.sleep(1.0)
 program.send_signal(signal.SIGTERM)
-check(ended(program, 2) and program.returncode == 0, "SIGTERM ends the wait with status 0")
+check(ended(program, 2) and program.returncode == 3,
+      "SIGTERM ends the wait with status 3, a port that never connected (%s)" % program.returncode)
 
 for key in ("F1", "C-c"):
     tmux = Tmux("late-" + key, 80, 24)

@@ -56,7 +56,8 @@ for rate in (2400, 19200):
     check(wait_until(lambda: SPEEDS.get(board.baud()) == rate, 10),
           "%d: the rate the program chose is the board's pty's (%s)" % (rate, SPEEDS.get(board.baud())))
     program.send_signal(signal.SIGTERM)
-    check(ended(program) and program.returncode == 0, "%d: SIGTERM ends the program with 0" % rate)
+    # The signal may come while the boot is under way (4).
+    check(ended(program) and program.returncode in (0, 4), "%d: SIGTERM ends the program with 0 or 4" % rate)
     server.released(board.path)
 
 # ---- The CI wrapper, as the README shows it ----------------------------------------

@@ -35,7 +35,8 @@ for number in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM, signal.SIGABRT, s
         device.take()
         program.send_signal(number)
         check(ended(program, 5), name + ": ends the program")
-        check(program.returncode == 0, name + ": with status 0 (%d)" % program.returncode)
+        # The board never answered: the boot's status.
+        check(program.returncode == 4, name + ": with status 4 (%d)" % program.returncode)
         check(wait_until(lambda: XOFF in device.seen(), 1), name + ": XOFF is sent to the board")
         got = open(capture, "rb").read()
         check(got == CAPTURED, name + ": the capture is written whole (%d of %d bytes)" % (len(got), len(CAPTURED)))

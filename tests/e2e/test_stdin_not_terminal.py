@@ -13,6 +13,7 @@ for what, redirect in (("</dev/null", "</dev/null"), ("closed", "<&-")):
         check("F1 exit" not in tmux.text() and "built-in board" not in tmux.text(),
               what + ": no full screen, no status line")
         tmux.keys("C-c", pause=0)
-        check(tmux.shows("END-OF-RUN status 0", 2), what + ": Ctrl-C ends the program")
+        # At 300 baud the boot is still under way: its status is the boot's.
+        check(tmux.shows("END-OF-RUN status 4", 2), what + ": Ctrl-C ends the program")
     finally:
         tmux.stop()
