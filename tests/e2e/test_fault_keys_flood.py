@@ -84,7 +84,7 @@ try:
     tmux.tmux("send-keys", "-t", "t", "F1", "y")
     check(noted(os.path.join(work, "rc"), 10) is not None,
           "F1 and y read together leave the program")
-    check(noted(os.path.join(work, "rc")).strip() == "0", "with status 0")
+    check(noted(os.path.join(work, "rc")).strip() == "4", "with status 4: the silent board never booted")
     check(b"y" not in device.seen(), "and the y did not go to the device")
 finally:
     flooding.clear()
