@@ -158,12 +158,12 @@ class DosBox:
 
 
 def program(arguments="", status_file="STATUS.TXT"):
-    """The batch lines that run TARVIK.EXE and keep its exit status, 0 to 3,
+    """The batch lines that run TARVIK.EXE and keep its exit status, 0 to 5,
     through IF ERRORLEVEL (DOSBox's own status is always 0)."""
     lines = ["TARVIK.EXE %s" % arguments]
     # DOSBox's IF drops the redirection of its command: the level goes
     # through a variable.
-    lines += ["SET TS=0"] + ["IF ERRORLEVEL %d SET TS=%d" % (n, n) for n in (1, 2, 3)]
+    lines += ["SET TS=0"] + ["IF ERRORLEVEL %d SET TS=%d" % (n, n) for n in (1, 2, 3, 4, 5)]
     lines += ["ECHO STATUS %%TS%% > %s" % status_file]
     return lines
 

@@ -1,7 +1,7 @@
 # What goes wrong in DOSBox is said as on any host: a wrong option gives
 # the usage and status 2; COM2, which this PC does not have, status 3; a
 # missing BOOT is named with its path and the program goes on into the
-# terminal.
+# terminal, but the run, which cannot work, ends with status 3.
 import os
 import dos_e2e as d
 
@@ -25,4 +25,4 @@ d.check(d.status(box, "COM2.TXT") == 3, "a COM line the BIOS does not list ends 
 d.check("++++ ERROR: ILLEGAL OR UNINSTALLED COM LINE" in com2, "and says so", com2)
 shown = "\n".join(d.screen_rows(box.file("SCREEN.BIN")))
 d.check("++++ FILE: C:\\BOOT" in shown, "the missing BOOT is named with its path", shown)
-d.check(d.status(box) == 0, "the terminal still ran the script and left with status 0", shown)
+d.check(d.status(box) == 3, "the terminal still ran the script and left with status 3", shown)
