@@ -9,7 +9,8 @@
 // Input: a flag byte (bit 0: free mode; bits 1-6: how many times the
 // target repeats its bytes, plus one), the length of the target's bytes
 // (two bytes, low first), those bytes, then keys of three bytes each
-// (character, scan code, ticks to wait before the key).
+// (character, scan code, ticks to wait before the key: its low four
+// bits, as every tick waited is a turn of the idle machine).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 3 <= size; i += 3) {
     uint8_t character = data[i], scan = data[i + 1];
     if (!free_mode && character == 0) character = 'x';  // no extended keys: no hot keys
-    pctest::key(uint16_t(scan << 8 | character), 0, data[i + 2]);
+    pctest::key(uint16_t(scan << 8 | character), 0, data[i + 2] & 0x0F);
   }
   if (!free_mode) {
     capture_file = dos_open("CAP", "w");
