@@ -1,7 +1,9 @@
 #include "platform/common/run_outcome.h"
 
 #include <cstdio>
+#include <string>
 
+#include "platform/common/shown_text.h"
 #include "platform/model/machine.h"
 #include "startup/status.h"
 
@@ -26,7 +28,7 @@ void say_boot_problem() {
   ProgramStatus program = program_status();
   if (program.boot_problem == nullptr || boot_problem_said) return;
   boot_problem_said = true;
-  std::fprintf(stderr, "tarvik: COM%d: %s\n", program.com_port, program.boot_problem);
+  say("COM" + std::to_string(program.com_port) + ": " + program.boot_problem);
   std::fflush(stderr);
 }
 
