@@ -100,7 +100,10 @@ bool controlled_by(const char* pid, dev_t rdev) {
   return number != 0 && number == tty_number(rdev);
 }
 
-std::string process_with(dev_t rdev) {
+// The first other process for which matches(proc, pid) holds, named; proc is
+// the open /proc folder and pid the process's entry in it.
+template <typename Match>
+std::string first_process(Match matches) {
   DIR* proc = opendir("/proc");
   if (!proc) return "";
   std::string found;
@@ -111,10 +114,16 @@ std::string process_with(dev_t rdev) {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || pid <= 0 || pid == self) continue;
-    if (has_open(entry->d_name, rdev) || controlled_by(entry->d_name, rdev)) found = named(pid);
+    if (matches(dirfd(proc), entry->d_name)) found = named(pid);
   }
   closedir(proc);
   return found;
+}
+
+std::string process_with(dev_t rdev) {
+  return first_process([rdev](int, const char* pid) {
+    return has_open(pid, rdev) || controlled_by(pid, rdev);
+  });
 }
 
 }  // namespace
@@ -132,20 +141,7 @@ std::string device_holder(const std::string& path) {
 
 std::string controlling_process(dev_t rdev) {
   unsigned long wanted = tty_number(rdev);
-  DIR* proc = opendir("/proc");
-  if (!proc) return "";
-  std::string found;
-  pid_t self = getpid();
-  while (found.empty()) {
-    dirent* entry = readdir(proc);
-    if (!entry) break;
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == self) continue;
-    if (terminal_of(dirfd(proc), entry->d_name) == wanted) found = named(pid);
-  }
-  closedir(proc);
-  return found;
+  return first_process([wanted](int proc, const char* pid) { return terminal_of(proc, pid) == wanted; });
 }
 
 namespace {
