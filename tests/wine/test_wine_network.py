@@ -1,7 +1,8 @@
 """tarvik.exe under wine on a board in a lab: COM1 is rfc2217:// to Debian's
 ser2net on 127.0.0.1, exporting the pty of tarvik-board --line-rate. With
-the server down the refused connection is said on the status line and
-tried again until the server is up. Then the board boots, the
+the server down the program waits for the first connection before the
+boot, says so on the status line and tries again until the server is up
+(F1 ends it meanwhile). Then a board on a server that is up boots, the
 utilities are loaded, the rate the program chose reaches the board's pty,
 and the terminal works until F1 ends it. The line goes through Winsock as
 on Windows; what wine cannot show is a Windows network stack's own
@@ -39,21 +40,32 @@ tmux = Tmux("wine-network")
 host_e2e.show_on_failure = lambda: tmux.text()
 status = lambda: tmux.lines()[25]
 try:
-    # The program's own line: it waits at the start for the board's answer
-    # and reports the port meanwhile.
+    # With the server down the boot waits for the first connection, and
+    # F1 still ends the program. At 80 columns the address gives way to
+    # how to leave.
+    waiting = lambda: (status().startswith("COM1 waiting to connect: connection refused - trying again every second")
+                       and "F1 exit" in status())
     launch(tmux, "'B(57600)'")
-    # At 80 columns the address gives way to how to leave.
-    check(wait_until(lambda: status().startswith(
-        "COM1 connection refused - trying again every second") and "F1 exit" in status(), 30),
-        "a refused connection is said on the status line: " + status())
+    check(wait_until(waiting, 30), "the wait for the first connection is said on the status line: " + status())
+    tmux.keys("F1")
+    rc = os.path.join(work, "rc")
+    check(wait_until(lambda: os.path.exists(rc) and os.path.getsize(rc) > 0, 30), "F1 ends the program while it waits")
+    tmux.stop()
+    os.unlink(rc)
+
+    # A server that comes up late is connected within the second.
+    launch(tmux, "'B(57600)'")
+    check(wait_until(waiting, 30), "the wait is said again: " + status())
     server.start()
     check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217()), 5),
           "the server started is connected within the second: " + status())
     tmux.stop()
+    if os.path.exists(rc):
+        os.unlink(rc)
     server.stop()
     board.stop()
 
-    # A board of its own for the boot, which the first start may have begun.
+    # A board of its own for the boot.
     board = Board(work, "boot")
     server = Ser2net(work, board.path, "boot")
     launch(tmux, "'B(57600)'")
@@ -72,7 +84,6 @@ try:
     tmux.keys("F1")
     check(wait_until(lambda: tmux.lines()[1].startswith("EXIT TARVIK")), "F1 asks")
     tmux.keys("y")
-    rc = os.path.join(work, "rc")
     check(wait_until(lambda: os.path.exists(rc) and os.path.getsize(rc) > 0, 30), "the program ends after Y")
     check(open(rc).read().strip() == "0", "with exit status 0")
 finally:

@@ -62,7 +62,7 @@ class NetSerial : public pc::SerialBackend {
 
   // Called once, when the program first sets the line's rate (it opens
   // the line) before the line was ever connected: the host waits there for
-  // the connection (first_connection.h) so that the boot is not lost.
+  // the connection (common/first_connection.h) so that the boot is not lost.
   typedef void (*FirstWait)(NetSerial& line);
   void set_first_wait(FirstWait wait) { first_wait_ = wait; }
   // The program waits for the first connection: the status line says so.

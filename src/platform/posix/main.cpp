@@ -2,6 +2,7 @@
 // program its command line.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,15 +10,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/common/first_connection.h"
 #include "platform/common/help_text.h"
 #include "platform/common/host_config.h"
+#include "platform/common/key_decoder.h"
 #include "platform/common/plain_log.h"
 #include "platform/common/program_host.h"
 #include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
 #include "platform/model/machine.h"
 #include "platform/posix/curses_display.h"
-#include "platform/posix/first_connection.h"
 #include "platform/posix/host_signals.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/posix_host.h"
@@ -67,13 +69,39 @@ void show_screen() {
 
 // A network port that has not been connected yet when the program opens
 // it: the boot waits for it.
+host::KeyDecoder first_wait_decoder;
+
+// The keys typed while the port is awaited; true when one of them leaves.
+// The others are dropped: nothing they could go to is there yet.
+bool first_wait_keys_leave() {
+  uint64_t now = host::monotonic_ns();
+  pollfd p = {0, POLLIN, 0};
+  while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    uint8_t bytes[host::KeyDecoder::CAPACITY];
+    ssize_t n = ::read(0, bytes, first_wait_decoder.room());
+    if (n <= 0) return true;  // the terminal is gone
+    first_wait_decoder.feed(bytes, static_cast<size_t>(n), now);
+    host::KeyEvent key;
+    while (first_wait_decoder.next(&key, now))
+      if (host::keystroke_leaves(key.keystroke)) return true;
+  }
+  return false;
+}
+
+uint64_t first_wait_keys_due() { return first_wait_decoder.deadline_ns(); }
+
 void first_connection_wait(host::NetSerial& line) {
   if (!curses)
     host::say("COM" + std::to_string(line.com()) + " " + line.address().text +
               ": waiting for the first connection before the boot");
   host::FirstConnectionWait how;
   how.clock = &host_clock;
-  how.key_fd = keys ? 0 : -1;
+  if (keys) {
+    how.keys = 0;
+    how.keys_leave = first_wait_keys_leave;
+    how.keys_due_ns = first_wait_keys_due;
+  }
+  how.asked_to_end = host::signal_asked_to_end;
   how.show = show_screen;
   host::wait_for_first_connection(line, how);
 }

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/common/first_connection.h"
 #include "platform/common/help_text.h"
 #include "platform/common/host_config.h"
 #include "platform/common/line_trace.h"
 #include "platform/common/plain_log.h"
 #include "platform/common/program_host.h"
 #include "platform/common/run_outcome.h"
+#include "platform/common/shown_text.h"
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
 #include "platform/windows/com_port.h"
@@ -59,6 +61,39 @@ void wake_up() { host_clock->wake_up(); }
 
 void show_screen() {
   if (console) console->present(pc::machine_screen());
+}
+
+// A break or an ending event from the console while the program cannot
+// take it yet (a network port awaited before the boot).
+volatile LONG end_asked = 0;
+
+bool first_wait_asked_to_end() { return end_asked != 0; }
+
+// The keys typed while the port is awaited; true when one of them leaves.
+// The others are dropped: nothing they could go to is there yet.
+bool first_wait_keys_leave() {
+  uint16_t keystroke = 0;
+  uint8_t shift_flags = 0;
+  while (keys->poll(&keystroke, &shift_flags))
+    if (host::keystroke_leaves(keystroke)) return true;
+  return false;
+}
+
+// A network port that has not been connected yet when the program opens
+// it: the boot waits for it.
+void first_connection_wait(host::NetSerial& line) {
+  if (!console)
+    host::say("COM" + std::to_string(line.com()) + " " + line.address().text +
+              ": waiting for the first connection before the boot");
+  host::FirstConnectionWait how;
+  how.clock = host_clock;
+  if (keys && keys_read) {
+    how.keys = keys->wait_handle();
+    how.keys_leave = first_wait_keys_leave;
+  }
+  how.asked_to_end = first_wait_asked_to_end;
+  how.show = show_screen;
+  host::wait_for_first_connection(line, how);
 }
 
 // The COM port a user named for COMn, opened.
@@ -123,6 +158,7 @@ ProgramHost program_host;
 // PC's break; closing the window, logging off and shutting down end the
 // program at its next platform call, which puts the console back.
 BOOL WINAPI on_console_event(DWORD event) {
+  InterlockedExchange(&end_asked, 1);
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -182,6 +218,7 @@ int main(int argc, char** argv) {
   services.board_state_path = sim_state_path;
   services.wake_up = wake_up;
   services.show_screen = show_screen;
+  services.first_connection = first_connection_wait;
   host::program_host_start(services, start_ns);
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
