@@ -111,7 +111,13 @@ struct QueuedLine : pc::SerialBackend {
     for (uint64_t& at : done_at) at = finish();
   }
   uint32_t caps() const override { return pc::SERIAL_CAP_SPEED; }
-  void set_speed(uint32_t) override {}
+  // A line that holds the program when its speed is set (a network port
+  // awaited before the boot) moves the clock on by hold_ns.
+  uint64_t* hold_clock = nullptr;
+  uint64_t hold_ns = 0;
+  void set_speed(uint32_t) override {
+    if (hold_clock) *hold_clock += hold_ns;
+  }
   void set_modem(bool, bool) override {}
   size_t read(uint8_t*, size_t) override { return 0; }
   bool write(uint8_t byte) override {
@@ -183,6 +189,18 @@ TEST_F(SlowLineTest, ALineThatStopsIsDroppedAfterHalfASecondAndTakenUpAgain) {
   put('B');
   EXPECT_FALSE(uart().line_blocked());
   EXPECT_EQ(line.sent.back(), 'B');
+}
+
+// The boot's first time-out starts after the line let the program go: the
+// time it held the program has passed for the program's tick count too.
+TEST_F(SlowLineTest, TheTimeALineHoldsTheProgramAtItsSpeedIsCountedAtOnce) {
+  line.hold_clock = &clock.t;
+  line.hold_ns = 8000 * MS;
+  uint32_t before = bios_ticks();
+  program_divisor(6);
+  uint32_t after = bios_ticks();
+  EXPECT_GE(after - before, 145u) << "8 s are 145 ticks";
+  EXPECT_LE(after - before, 146u);
 }
 
 TEST_F(SlowLineTest, AFullLineThatTakesAgainGoesOnWithoutDropping) {

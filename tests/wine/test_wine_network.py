@@ -2,7 +2,7 @@
 ser2net on 127.0.0.1, exporting the pty of tarvik-board --line-rate. With
 the server down the program waits for the first connection before the
 boot, says so on the status line and tries again until the server is up
-(F1 ends it meanwhile). Then a board on a server that is up boots, the
+(F1 ends it meanwhile). Then the board boots, the
 utilities are loaded, the rate the program chose reaches the board's pty,
 and the terminal works until F1 ends it. The line goes through Winsock as
 on Windows; what wine cannot show is a Windows network stack's own
@@ -53,23 +53,11 @@ try:
     tmux.stop()
     os.unlink(rc)
 
-    # A server that comes up late is connected within the second.
+    # A server that comes up late: the boot waits for it and is not lost.
     launch(tmux, "'B(57600)'")
     check(wait_until(waiting, 30), "the wait is said again: " + status())
     server.start()
-    check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217()), 5),
-          "the server started is connected within the second: " + status())
-    tmux.stop()
-    if os.path.exists(rc):
-        os.unlink(rc)
-    server.stop()
-    board.stop()
-
-    # A board of its own for the boot.
-    board = Board(work, "boot")
-    server = Ser2net(work, board.path, "boot")
-    launch(tmux, "'B(57600)'")
-    check(tmux.shows("Loading Flash-Utilities", 60), "through rfc2217:// the board boots")
+    check(tmux.shows("Loading Flash-Utilities", 60), "through rfc2217:// the board boots once the server is up")
     check(tmux.shows("TARVIK SIM FLASH UTILITIES", 60), "the flash utilities are loaded and come up")
     check(wait_until(lambda: status().startswith("COM1 57600 8N1  %s" % server.rfc2217())),
           "the status line names the address and the rate: " + status())

@@ -369,7 +369,13 @@ void Uart::write(uint8_t offset, uint8_t value) {
         uint32_t divisor = uint32_t(divisor_high_) << 8 | divisor_low_;
         if (divisor != 0) {
           speed_ = DIVISOR_CLOCK / divisor;
-          if (line_ != nullptr) line_->set_speed(speed_);
+          if (line_ != nullptr) {
+            line_->set_speed(speed_);
+            // A line may hold the program here (a network port awaited
+            // before the boot): that time has passed for the program too,
+            // or the boot's first time-out would count it.
+            machine().clock_seen_ns = now_ns();
+          }
         }
       }
       return;
