@@ -61,6 +61,13 @@ for rate in (2400, 19200):
     server.released(board.path)
 
 # ---- The CI wrapper, as the README shows it ----------------------------------------
+# A board and a server of their own: a board sees its DTR drop only when it
+# reads the hang-up, and a loaded machine may let the server open the pty
+# again before that, leaving the board in the boot that SIGTERM cut off.
+server.stop()
+board.stop()
+board = Board(work, "ci")
+server = Ser2net(work, board.path, "ci")
 result = subprocess.run(["sh", os.path.join(examples, "ci-run.sh"), "ci-check.scr"],
                         cwd=examples, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                         env=dict(os.environ, TARVIK_PROGRAM=TARVIK, BAUD="57600",
