@@ -20,15 +20,9 @@
 
 namespace host {
 
-TtySerial::TtySerial(int com, const std::string& path) : com_(com), path_(path) {}
+TtySerial::TtySerial(int com, const std::string& path) : DeviceLine(com), path_(path) {}
 
 TtySerial::~TtySerial() { restore(); }
-
-uint32_t TtySerial::caps() const {
-  return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_WAIT;
-}
-
-bool TtySerial::open_device(std::string* reason) { return open_now(reason, false); }
 
 bool TtySerial::open_now(std::string* reason, bool reopening) {
   int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -85,13 +79,12 @@ bool TtySerial::open_now(std::string* reason, bool reopening) {
   crash_restore_add(fd_, saved_);
   write_blocked_ = false;
   apply_line();
-  if (modem_given_) apply_modem();
+  if (modem_given()) apply_modem();
   tcflush(fd_, TCIFLUSH);  // what arrived before the port was opened
   return true;
 }
 
 void TtySerial::apply_line() {
-  if (fd_ < 0) return;
   termios line = saved_;
   cfmakeraw(&line);
   line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -101,8 +94,8 @@ void TtySerial::apply_line() {
   // read of 0 bytes can only mean the device hung up.
   line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
-  if (bits_ != 0) {
-    LineSpeed speed = host_line_speed(bits_);
+  if (asked_bits() != 0) {
+    LineSpeed speed = host_line_speed(asked_bits());
     cfsetispeed(&line, speed.code);
     cfsetospeed(&line, speed.code);
   }
@@ -110,33 +103,15 @@ void TtySerial::apply_line() {
 }
 
 void TtySerial::apply_modem() {
-  if (fd_ < 0) return;
-  int on = (dtr_ ? TIOCM_DTR : 0) | (rts_ ? TIOCM_RTS : 0);
+  int on = (dtr() ? TIOCM_DTR : 0) | (rts() ? TIOCM_RTS : 0);
   int off = (TIOCM_DTR | TIOCM_RTS) & ~on;
   // A pty has no modem lines: ENOTTY or EINVAL there is expected.
   if (on) ioctl(fd_, TIOCMBIS, &on);
   if (off) ioctl(fd_, TIOCMBIC, &off);
 }
 
-void TtySerial::set_speed(uint32_t bits_per_second) {
-  if (bits_per_second == 0) return;
-  bits_ = bits_per_second;
-  apply_line();
-}
-
-void TtySerial::set_modem(bool dtr, bool rts) {
-  modem_given_ = true;
-  dtr_ = dtr;
-  rts_ = rts;
-  apply_modem();
-}
-
 size_t TtySerial::read(uint8_t* buffer, size_t max) {
-  if (fd_ < 0) {
-    if (lost_) retry_if_due(monotonic_ns());
-    if (fd_ < 0) return 0;
-  }
-  if (max == 0) return 0;
+  if (!open_or_retry() || max == 0) return 0;
   // Each read of a tty costs the kernel a few microseconds, even an empty
   // one: none is made when the wait has just seen nothing come.
   uint64_t now = monotonic_ns();
@@ -150,10 +125,7 @@ size_t TtySerial::read(uint8_t* buffer, size_t max) {
 }
 
 bool TtySerial::write(uint8_t byte) {
-  if (fd_ < 0) {
-    if (lost_) retry_if_due(monotonic_ns());
-    if (fd_ < 0) return true;  // dropped while the device is away
-  }
+  if (!open_or_retry()) return true;  // dropped while the device is away
   freed_unseen_ = false;
   ssize_t n = ::write(fd_, &byte, 1);
   if (n == 1) return true;
@@ -166,10 +138,7 @@ bool TtySerial::write(uint8_t byte) {
 }
 
 size_t TtySerial::write_bytes(const uint8_t* bytes, size_t count) {
-  if (fd_ < 0) {
-    if (lost_) retry_if_due(monotonic_ns());
-    if (fd_ < 0) return count;  // dropped while the device is away
-  }
+  if (!open_or_retry()) return count;  // dropped while the device is away
   freed_unseen_ = false;
   ssize_t n = ::write(fd_, bytes, count);
   if (n >= 0) {
@@ -216,42 +185,13 @@ uint64_t TtySerial::next_event_ns() {
     freed_unseen_ = false;
     return 0;  // at once
   }
-  return lost_ ? next_retry_ns_ : pc::NEVER;
-}
-
-void TtySerial::tick(uint64_t) {
-  if (lost_) retry_if_due(monotonic_ns());
+  return DeviceLine::next_event_ns();
 }
 
 void TtySerial::on_trouble(int fd) {
   if (fd != fd_ || fd_ < 0) return;
   pollfd p = {fd_, POLLIN, 0};
   if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) lose();
-}
-
-void TtySerial::lose() {
-  close_device(false);
-  lost_ = true;
-  next_retry_ns_ = monotonic_ns() + RETRY_NS;
-  if (on_change_) on_change_(*this, true);
-}
-
-void TtySerial::retry_if_due(uint64_t now_ns) {
-  if (now_ns < next_retry_ns_) return;
-  std::string reason;
-  if (open_now(&reason, true)) {
-    lost_ = false;
-    in_use_by_.clear();
-    if (on_change_) on_change_(*this, false);
-  } else {
-    next_retry_ns_ = now_ns + RETRY_NS;
-    // Back under its name but someone else's: said on the status line.
-    std::string user = reason.rfind("busy: in use by ", 0) == 0 ? reason.substr(16) : "";
-    if (user != in_use_by_) {
-      in_use_by_ = user;
-      if (on_change_) on_change_(*this, true);
-    }
-  }
 }
 
 void TtySerial::close_device(bool put_back) {
@@ -279,11 +219,6 @@ void TtySerial::close_device(bool put_back) {
   write_blocked_ = false;
 }
 
-void TtySerial::restore() {
-  close_device(true);
-  lost_ = false;
-}
-
 bool TtySerial::same_device(const std::string& given) const {
   char* wanted = realpath(given.c_str(), nullptr);
   char* mine = wanted ? realpath(path_.c_str(), nullptr) : nullptr;
@@ -294,28 +229,14 @@ bool TtySerial::same_device(const std::string& given) const {
 }
 
 std::string TtySerial::modem_lines_problem() const {
-  return has_modem_lines() ? std::string() : std::string("the device has no modem lines (a pty has none)");
+  // Unknown while the device is away: said once it is open.
+  bool has_modem_lines = fd_ < 0 || have_saved_modem_;
+  return has_modem_lines ? std::string() : std::string("the device has no modem lines (a pty has none)");
 }
 
 uint32_t TtySerial::line_bits() const {
-  if (bits_ != 0) return host_line_speed(bits_).bits;
+  if (asked_bits() != 0) return host_line_speed(asked_bits()).bits;
   return line_speed_bits(cfgetospeed(&saved_));
-}
-
-const char* TtySerial::describe() {
-  char text[160];
-  if (lost_ && !in_use_by_.empty()) {
-    std::snprintf(text, sizeof text, "COM%d %s NOW IN USE by %s - waiting for it to be free",
-                  com_, path_.c_str(), in_use_by_.c_str());
-  } else if (lost_) {
-    std::snprintf(text, sizeof text, "COM%d %s LOST - waiting for it to come back", com_,
-                  path_.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "COM%d %s %u 8N1", com_, path_.c_str(),
-                  static_cast<unsigned>(line_bits()));
-  }
-  description_ = text;
-  return description_.c_str();
 }
 
 std::string open_failure_text(int error, const std::string& path) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/windows/win_clock.h"
 
 namespace win {
 
@@ -47,7 +46,7 @@ std::string com_device_name(const std::string& given) {
   return "\\\\.\\COM" + given.substr(3);
 }
 
-ComPort::ComPort(int com, const std::string& device) : com_(com), device_(device) {
+ComPort::ComPort(int com, const std::string& device) : DeviceLine(com), device_(device) {
   // Manual reset: the event stays set until the next read is started, so a
   // byte that came while the program was busy still ends the next wait.
   read_overlap_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -60,20 +59,18 @@ ComPort::~ComPort() {
   CloseHandle(write_overlap_.hEvent);
 }
 
-bool ComPort::open_device(std::string* reason) { return open_now(reason); }
-
-bool ComPort::open_now(std::string* reason) {
+bool ComPort::open_now(std::string* reason, bool) {
   HANDLE handle = CreateFileA(device_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (reason) *reason = open_failure_text(GetLastError());
+    *reason = open_failure_text(GetLastError());
     return false;
   }
   DCB found{};
   found.DCBlength = sizeof found;
   if (!GetCommState(handle, &found)) {
     CloseHandle(handle);
-    if (reason) *reason = "not a serial port";
+    *reason = "not a serial port";
     return false;
   }
   handle_ = handle;
@@ -87,7 +84,7 @@ bool ComPort::open_now(std::string* reason) {
   SetCommTimeouts(handle_, &timeouts);
   SetupComm(handle_, READ_SIZE, READ_SIZE);
   apply_line();
-  if (modem_given_) apply_modem();
+  if (modem_given()) apply_modem();
   PurgeComm(handle_, PURGE_RXCLEAR);  // what arrived before the port was opened
   write_pending_ = false;
   start_read();
@@ -95,10 +92,9 @@ bool ComPort::open_now(std::string* reason) {
 }
 
 void ComPort::apply_line() {
-  if (handle_ == INVALID_HANDLE_VALUE) return;
   DCB line = saved_;
   line.DCBlength = sizeof line;
-  if (bits_ != 0) line.BaudRate = bits_;
+  if (asked_bits() != 0) line.BaudRate = asked_bits();
   line.ByteSize = 8;
   line.Parity = NOPARITY;
   line.StopBits = ONESTOPBIT;
@@ -112,9 +108,9 @@ void ComPort::apply_line() {
   line.fErrorChar = FALSE;
   line.fNull = FALSE;
   line.fAbortOnError = FALSE;
-  if (modem_given_) {
-    line.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-    line.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  if (modem_given()) {
+    line.fDtrControl = dtr() ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    line.fRtsControl = rts() ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
   } else {
     if (line.fDtrControl == DTR_CONTROL_HANDSHAKE) line.fDtrControl = DTR_CONTROL_ENABLE;
     if (line.fRtsControl == RTS_CONTROL_HANDSHAKE || line.fRtsControl == RTS_CONTROL_TOGGLE)
@@ -124,26 +120,10 @@ void ComPort::apply_line() {
 }
 
 void ComPort::apply_modem() {
-  if (handle_ == INVALID_HANDLE_VALUE) return;
   // A virtual port (and wine's port on a pty) may have no modem lines: a
   // refusal there is expected.
-  EscapeCommFunction(handle_, dtr_ ? SETDTR : CLRDTR);
-  EscapeCommFunction(handle_, rts_ ? SETRTS : CLRRTS);
-}
-
-uint32_t ComPort::caps() const { return pc::SERIAL_CAP_SPEED | pc::SERIAL_CAP_MODEM | pc::SERIAL_CAP_WAIT; }
-
-void ComPort::set_speed(uint32_t bits_per_second) {
-  if (bits_per_second == 0) return;
-  bits_ = bits_per_second;
-  apply_line();
-}
-
-void ComPort::set_modem(bool dtr, bool rts) {
-  modem_given_ = true;
-  dtr_ = dtr;
-  rts_ = rts;
-  apply_modem();
+  EscapeCommFunction(handle_, dtr() ? SETDTR : CLRDTR);
+  EscapeCommFunction(handle_, rts() ? SETRTS : CLRRTS);
 }
 
 void ComPort::start_read() {
@@ -172,11 +152,7 @@ bool ComPort::finish_read(bool wait) {
 }
 
 size_t ComPort::read(uint8_t* buffer, size_t max) {
-  if (handle_ == INVALID_HANDLE_VALUE) {
-    if (lost_) retry_if_due(host::monotonic_ns());
-    if (handle_ == INVALID_HANDLE_VALUE) return 0;
-  }
-  if (max == 0) return 0;
+  if (!open_or_retry() || max == 0) return 0;
   size_t count = 0;
   if (read_pending_ && !finish_read(false)) return 0;
   if (handle_ == INVALID_HANDLE_VALUE) return 0;
@@ -214,10 +190,7 @@ size_t ComPort::read(uint8_t* buffer, size_t max) {
 }
 
 bool ComPort::write(uint8_t byte) {
-  if (handle_ == INVALID_HANDLE_VALUE) {
-    if (lost_) retry_if_due(host::monotonic_ns());
-    if (handle_ == INVALID_HANDLE_VALUE) return true;  // dropped while the device is away
-  }
+  if (!open_or_retry()) return true;  // dropped while the device is away
   if (!can_write()) return false;
   write_byte_ = byte;
   ResetEvent(write_overlap_.hEvent);
@@ -257,29 +230,6 @@ long ComPort::output_queued() {
   return long(status.cbOutQue);
 }
 
-uint64_t ComPort::next_event_ns() { return lost_ ? next_retry_ns_ : pc::NEVER; }
-
-void ComPort::tick(uint64_t now_ns) {
-  if (lost_) retry_if_due(now_ns);
-}
-
-void ComPort::lose() {
-  close_device(false);
-  lost_ = true;
-  next_retry_ns_ = host::monotonic_ns() + RETRY_NS;
-  if (on_change_) on_change_(*this, true);
-}
-
-void ComPort::retry_if_due(uint64_t now_ns) {
-  if (now_ns < next_retry_ns_) return;
-  if (open_now(nullptr)) {
-    lost_ = false;
-    if (on_change_) on_change_(*this, false);
-  } else {
-    next_retry_ns_ = now_ns + RETRY_NS;
-  }
-}
-
 void ComPort::close_device(bool put_back) {
   if (handle_ == INVALID_HANDLE_VALUE) return;
   if (put_back) {
@@ -311,29 +261,12 @@ void ComPort::close_device(bool put_back) {
   ResetEvent(read_overlap_.hEvent);
 }
 
-void ComPort::restore() {
-  close_device(true);
-  lost_ = false;
-}
-
 std::string ComPort::shown_name() const {
   return device_.rfind("\\\\.\\", 0) == 0 ? device_.substr(4) : device_;
 }
 
 bool ComPort::same_device(const std::string& given) const {
   return _stricmp(device_.c_str(), com_device_name(given).c_str()) == 0;
-}
-
-const char* ComPort::describe() {
-  std::string shown = shown_name();
-  char text[160];
-  if (lost_) {
-    std::snprintf(text, sizeof text, "COM%d %s LOST - waiting for it to come back", com_, shown.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "COM%d %s %u 8N1", com_, shown.c_str(), unsigned(line_bits()));
-  }
-  description_ = text;
-  return description_.c_str();
 }
 
 }  // namespace win

@@ -3,8 +3,8 @@
 // DCB, no flow control in the driver (XON/XOFF is the program's own), DTR
 // and RTS through EscapeCommFunction, opened exclusively as Windows always
 // opens a COM port. Reads are overlapped, so the process sleeps on the
-// port's event. A device that vanishes is reopened by its name with the
-// same settings when it returns.
+// port's event. A device that vanishes is reopened by its name when it
+// returns.
 #ifndef TARVIK_PLATFORM_WINDOWS_COM_PORT_H
 #define TARVIK_PLATFORM_WINDOWS_COM_PORT_H
 
@@ -23,52 +23,39 @@ std::string com_device_name(const std::string& given);
 
 class ComPort : public host::DeviceLine {
  public:
-  static constexpr uint64_t RETRY_NS = 1'000'000'000;  // reopen attempts while lost
   static constexpr size_t READ_SIZE = 4096;
 
   ComPort(int com, const std::string& device);
   ~ComPort() override;
 
-  // Opens the device for the first time; false with the reason for the
-  // user ("not found", "in use by another program", ...).
-  bool open_device(std::string* reason);
-
-  uint32_t caps() const override;
-  void set_speed(uint32_t bits_per_second) override;
-  void set_modem(bool dtr, bool rts) override;
   size_t read(uint8_t* buffer, size_t max) override;
   bool write(uint8_t byte) override;
   bool can_write() override;
   long output_queued() override;
   pc::WaitHandle wait_handle() override {
-    return handle_ != INVALID_HANDLE_VALUE ? reinterpret_cast<pc::WaitHandle>(read_overlap_.hEvent) : pc::NO_WAIT_HANDLE;
+    return is_open() ? reinterpret_cast<pc::WaitHandle>(read_overlap_.hEvent) : pc::NO_WAIT_HANDLE;
   }
-  uint64_t next_event_ns() override;
-  void tick(uint64_t now_ns) override;
-  const char* describe() override;
-  void restore() override;
 
-  bool lost() const override { return lost_; }
   const std::string& device() const { return device_; }
   // The name as a user writes it: COM12, not \\.\COM12.
   std::string shown_name() const override;
   std::string device_name() const override { return device_; }
-  uint32_t line_bits() const override { return bits_ != 0 ? bits_ : uint32_t(saved_.BaudRate); }
-  int com() const override { return com_; }
+  uint32_t line_bits() const override { return asked_bits() != 0 ? asked_bits() : uint32_t(saved_.BaudRate); }
   // COM3, com3 and \\.\COM3 are one device.
   bool same_device(const std::string& given) const override;
 
+ protected:
+  bool is_open() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  // Windows opens a COM port exclusively, reopened or not.
+  bool open_now(std::string* reason, bool reopening) override;
+  void apply_line() override;
+  void apply_modem() override;
+  void close_device(bool put_back) override;
+
  private:
-  bool open_now(std::string* reason);
-  void apply_line();
-  void apply_modem();
   void start_read();
   bool finish_read(bool wait);
-  void lose();
-  void retry_if_due(uint64_t now_ns);
-  void close_device(bool put_back);
 
-  int com_;
   std::string device_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   // The read that waits for the next byte: the clock waits on its event.
@@ -81,11 +68,6 @@ class ComPort : public host::DeviceLine {
   uint8_t write_byte_ = 0;
   DCB saved_{};
   bool have_saved_ = false;
-  uint32_t bits_ = 0;
-  bool dtr_ = false, rts_ = false, modem_given_ = false;
-  bool lost_ = false;
-  uint64_t next_retry_ns_ = 0;
-  std::string description_;
 };
 
 }  // namespace win
