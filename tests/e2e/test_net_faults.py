@@ -105,7 +105,15 @@ check(("tcp://127.0.0.1:%d: no answer within 3 s, trying again every second" % f
 
 # ---- Closed by the server, tried again once a second --------------------------------
 server = Server(close_after=0)  # each connection closed at once
-message = messages_of("rfc2217://localhost:%d" % server.port, 4.5, statuses=(0, 4))
+# By name where the machine knows localhost (a bare chroot has no
+# /etc/hosts, and the program rightly gives up on a name it cannot find).
+try:
+    socket.getaddrinfo("localhost", server.port, socket.AF_INET)
+    server_host = "localhost"
+except socket.gaierror:
+    print("note: localhost has no address here; the server is reached by number")
+    server_host = "127.0.0.1"
+message = messages_of("rfc2217://%s:%d" % (server_host, server.port), 4.5, statuses=(0, 4))
 # The server closes with the program's offers unread: the end is a reset.
 lost = message.count("connection closed by the server, trying") + message.count("connection lost: connection reset, trying")
 check(lost >= 3, "a closed connection is said: " + message.strip())
