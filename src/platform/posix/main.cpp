@@ -18,11 +18,11 @@
 #include "platform/common/program_host.h"
 #include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
+#include "platform/common/system_host.h"
 #include "platform/model/machine.h"
 #include "platform/posix/curses_display.h"
 #include "platform/posix/host_signals.h"
 #include "platform/posix/monotonic_clock.h"
-#include "platform/posix/posix_host.h"
 #include "platform/posix/program_paths.h"
 #include "platform/posix/terminal_keys.h"
 #include "platform/posix/trace_file.h"
@@ -159,7 +159,7 @@ void restore_everything() {
 
 // The program's host: the end of the process puts the terminal back and
 // says again what the status line said.
-class ProgramHost : public host::PosixHost {
+class ProgramHost : public host::SystemHost {
  public:
   [[noreturn]] void exit(int status) override {
     restore_everything();
@@ -170,7 +170,7 @@ class ProgramHost : public host::PosixHost {
       host::PlainLog last_screen(stdout);
       last_screen.finish(pc::machine_screen());
     }
-    PosixHost::exit(host::program_last_words(status));
+    SystemHost::exit(host::program_last_words(status));
   }
 };
 ProgramHost program_host;

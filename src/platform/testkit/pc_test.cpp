@@ -6,13 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "platform/common/system_host.h"
 #include "platform/model/machine.h"
 #include "platform/model/model.h"
-#ifdef _WIN32
-#include "platform/windows/windows_host.h"
-#else
-#include "platform/posix/posix_host.h"
-#endif
 #include "platform/run/cadence.h"
 
 namespace pctest {
@@ -46,12 +42,7 @@ class CountingDisplay : public pc::DisplayBackend {
 
 // The host's files, with an environment of the test's own and an end that
 // ends the run.
-#ifdef _WIN32
-typedef win::WindowsHost SystemHost;
-#else
-typedef host::PosixHost SystemHost;
-#endif
-class TestHost : public SystemHost {
+class TestHost : public host::SystemHost {
  public:
   const char* getenv(const char* name) override {
     auto found = env.find(name);

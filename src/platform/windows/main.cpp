@@ -16,6 +16,7 @@
 #include "platform/common/program_host.h"
 #include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
+#include "platform/common/system_host.h"
 #include "platform/model/machine.h"
 #include "platform/run/cadence.h"
 #include "platform/windows/com_port.h"
@@ -23,7 +24,6 @@
 #include "platform/windows/console_keys.h"
 #include "platform/windows/trace_file.h"
 #include "platform/windows/win_clock.h"
-#include "platform/windows/windows_host.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ void write_last_screen() {
 
 // The program's host: the end of the process puts the console back and
 // says again what the status line said.
-class ProgramHost : public win::WindowsHost {
+class ProgramHost : public host::SystemHost {
  public:
   [[noreturn]] void exit(int status) override {
     restore_everything();
@@ -149,7 +149,7 @@ class ProgramHost : public win::WindowsHost {
     }
     status = host::program_last_words(status);
     std::fflush(stdout);
-    WindowsHost::exit(status);
+    SystemHost::exit(status);
   }
 };
 ProgramHost program_host;
