@@ -33,10 +33,16 @@ struct NetSocket {
 enum NetProbe { NET_PENDING, NET_READY, NET_FAILED };
 
 // The addresses for host and port (each attempt looks the name up again);
-// false with the reason.
+// false with the reason. The same on every host (net_lookup.cpp).
 bool net_lookup(const std::string& host, const std::string& port, addrinfo** found, std::string* reason);
 void net_free(addrinfo* found);
 const addrinfo* net_next(const addrinfo* address);
+// The host's sockets ready for use (Winsock started, once); false with the
+// reason.
+bool net_start(std::string* reason);
+// Why a name lookup failed, for a status that is not a plain unknown host:
+// getaddrinfo's status, and errno as it was after it.
+std::string net_lookup_error_text(int status, int error);
 
 // A non-blocking socket for the address with its connection begun; false
 // with the host's error.

@@ -17,41 +17,11 @@
 
 namespace host {
 
-bool net_lookup(const std::string& host, const std::string& port, addrinfo** found, std::string* reason) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  *found = nullptr;
-  int status = getaddrinfo(host.c_str(), port.c_str(), &hints, found);
-  if (status == 0) return true;
-  int error = errno;
-  *found = nullptr;
-  switch (status) {
-    case EAI_NONAME:
-#ifdef EAI_NODATA
-    case EAI_NODATA:
-#endif
-    case EAI_FAIL:
-      *reason = "unknown host";
-      break;
-    case EAI_AGAIN:
-      *reason = "unknown host (the name server did not answer)";
-      break;
-    case EAI_SYSTEM:
-      *reason = std::strerror(error);
-      break;
-    default:
-      *reason = gai_strerror(status);
-  }
-  return false;
-}
+bool net_start(std::string*) { return true; }
 
-void net_free(addrinfo* found) {
-  if (found) freeaddrinfo(found);
+std::string net_lookup_error_text(int status, int error) {
+  return status == EAI_SYSTEM ? std::strerror(error) : gai_strerror(status);
 }
-
-const addrinfo* net_next(const addrinfo* address) { return address->ai_next; }
 
 bool net_connect(const addrinfo* address, NetSocket* socket, int* error) {
   int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,

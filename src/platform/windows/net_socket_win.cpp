@@ -39,39 +39,13 @@ void take_events(NetSocket* socket) {
 
 }  // namespace
 
-bool net_lookup(const std::string& host, const std::string& port, addrinfo** found, std::string* reason) {
-  *found = nullptr;
-  if (!started()) {
-    *reason = "Winsock did not start";
-    return false;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  int status = getaddrinfo(host.c_str(), port.c_str(), &hints, found);
-  if (status == 0) return true;
-  *found = nullptr;
-  switch (status) {
-    case WSAHOST_NOT_FOUND:
-    case WSANO_DATA:
-    case WSANO_RECOVERY:
-      *reason = "unknown host";
-      break;
-    case WSATRY_AGAIN:
-      *reason = "unknown host (the name server did not answer)";
-      break;
-    default:
-      *reason = net_error_text(status);
-  }
+bool net_start(std::string* reason) {
+  if (started()) return true;
+  *reason = "Winsock did not start";
   return false;
 }
 
-void net_free(addrinfo* found) {
-  if (found) freeaddrinfo(found);
-}
-
-const addrinfo* net_next(const addrinfo* address) { return address->ai_next; }
+std::string net_lookup_error_text(int status, int) { return net_error_text(status); }
 
 bool net_connect(const addrinfo* address, NetSocket* socket, int* error) {
   SOCKET s = WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol, nullptr, 0,
