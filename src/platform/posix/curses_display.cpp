@@ -242,7 +242,7 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
     redraw = true;
   }
 
-  std::string status = status_text();
+  std::string status = status_.text(COLS);
   // With nothing new there is nothing to compare or refresh.
   if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
 
@@ -276,16 +276,10 @@ void CursesDisplay::present(const pc::ScreenView& screen) {
   ++refreshes_;
 }
 
-std::string CursesDisplay::status_text() const {
-  std::string status = status_source_ ? status_source_(COLS) : std::string();
-  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
-  return status;
-}
-
 void CursesDisplay::present_host_changes(const pc::ScreenView& screen) {
   if (!active_) return;
   if (!display_event_pending()) {
-    if (too_small_shown_ || status_text() == status_shown_) return;
+    if (too_small_shown_ || status_.text(COLS) == status_shown_) return;
   }
   present(screen);
 }
@@ -301,7 +295,6 @@ void CursesDisplay::bell() {
   beep();
 }
 
-void CursesDisplay::set_status(const char* text) { notice_ = text ? text : ""; }
 
 void CursesDisplay::restore() {
   if (!active_) return;

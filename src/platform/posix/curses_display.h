@@ -10,22 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/display_status.h"
 #include "platform/model/backends.h"
 
 namespace host {
 
 class CursesDisplay : public pc::DisplayBackend {
  public:
-  // The text of the status line for the terminal's width, asked for at
-  // every present.
-  typedef std::string (*StatusSource)(int width);
-
   CursesDisplay() = default;
   ~CursesDisplay() override;
 
   // Takes over the terminal (stdin and stdout); false when it cannot.
   bool start();
-  void set_status_source(StatusSource source) { status_source_ = source; }
+  // The status line's text for the terminal's width, asked for at every present.
+  void set_status_source(DisplayStatus::Source source) { status_.set_source(source); }
 
   void present(const pc::ScreenView& screen) override;
   // After a wait: presents only what the host changed (a resize, a
@@ -33,7 +31,7 @@ class CursesDisplay : public pc::DisplayBackend {
   // machine presents it.
   void present_host_changes(const pc::ScreenView& screen);
   void bell() override;
-  void set_status(const char* text) override;
+  void set_status(const char* text) override { status_.set_note(text); }
   void restore() override;
   // How many times the terminal has been refreshed.
   uint64_t refreshes() const { return refreshes_; }
@@ -49,7 +47,6 @@ class CursesDisplay : public pc::DisplayBackend {
   void draw_status(int row, int width, const std::string& text);
   void draw_too_small();
   int window_top(const pc::ScreenView& screen, int shown_rows) const;
-  std::string status_text() const;
 
   // Smaller than this the terminal is asked to be made larger: the screen's
   // rows are 80 columns wide, and fewer rows than this leave too little to
@@ -64,8 +61,7 @@ class CursesDisplay : public pc::DisplayBackend {
   int terminal_fd_ = 1;
   bool utf8_ = false;
   int colour_mode_ = 0;  // 0 none, 8 colours with bold for intensity, 16 colours
-  StatusSource status_source_ = nullptr;
-  std::string notice_;   // set_status text
+  DisplayStatus status_;
   std::string status_shown_;
   std::vector<Shown> shown_;
   int shown_rows_ = 0;

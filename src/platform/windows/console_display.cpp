@@ -66,12 +66,6 @@ void ConsoleDisplay::fit(int rows, int columns) {
   status_shown_.assign(1, '\xff');
 }
 
-std::string ConsoleDisplay::status_text() const {
-  std::string status = status_source_ ? status_source_(window_columns_) : std::string();
-  if (!notice_.empty()) status += (status.empty() ? "" : "  ") + notice_;
-  return status;
-}
-
 void ConsoleDisplay::present(const pc::ScreenView& screen) {
   if (!active_) return;
   if (screen.rows != fitted_rows_ || screen.columns != fitted_columns_) fit(screen.rows, screen.columns);
@@ -91,7 +85,7 @@ void ConsoleDisplay::present(const pc::ScreenView& screen) {
     SMALL_RECT area = {0, 0, SHORT(columns - 1), SHORT(rows - 1)};
     WriteConsoleOutputW(buffer_, cells_.data(), COORD{SHORT(columns), SHORT(rows)}, COORD{0, 0}, &area);
   }
-  std::string status = status_text();
+  std::string status = status_.text(window_columns_);
   // Without a row for it the status is taken as shown all the same, or
   // every wait would find it changed and present the screen again.
   if (status != status_shown_ && window_rows_ <= screen.rows) status_shown_ = status;
@@ -121,7 +115,7 @@ void ConsoleDisplay::present(const pc::ScreenView& screen) {
 void ConsoleDisplay::present_host_changes(const pc::ScreenView& screen, bool resized) {
   if (!active_) return;
   if (resized) fit(screen.rows, screen.columns);
-  if (!resized && status_text() == status_shown_) return;
+  if (!resized && status_.text(window_columns_) == status_shown_) return;
   present(screen);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/display_status.h"
 #include "platform/model/backends.h"
 
 namespace win {
@@ -33,8 +34,6 @@ class ConsoleState {
 
 class ConsoleDisplay : public pc::DisplayBackend {
  public:
-  // The text of the status line, asked for at every present.
-  typedef std::string (*StatusSource)(int width);
   static constexpr WORD STATUS_ATTRIBUTE = 0x70;  // black on grey
 
   explicit ConsoleDisplay(HANDLE original_output) : original_(original_output) {}
@@ -43,26 +42,25 @@ class ConsoleDisplay : public pc::DisplayBackend {
   // Takes over the console with a screen buffer of its own, asking the
   // window to grow to the screen and a status line; false when it cannot.
   bool start(int rows, int columns);
-  void set_status_source(StatusSource source) { status_source_ = source; }
+  // The status line's text for the window's width, asked for at every present.
+  void set_status_source(host::DisplayStatus::Source source) { status_.set_source(source); }
 
   void present(const pc::ScreenView& screen) override;
   // After a wait: shows what the host changed (the status line, a resize).
   void present_host_changes(const pc::ScreenView& screen, bool resized);
   void bell() override;
-  void set_status(const char* text) override { notice_ = text ? text : ""; }
+  void set_status(const char* text) override { status_.set_note(text); }
   void restore() override;
 
  private:
   void fit(int rows, int columns);
-  std::string status_text() const;
 
   HANDLE original_;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
   bool active_ = false;
   SHORT window_rows_ = 0, window_columns_ = 0;
   int fitted_rows_ = 0, fitted_columns_ = 0;
-  StatusSource status_source_ = nullptr;
-  std::string notice_;
+  host::DisplayStatus status_;
   std::string status_shown_;
   uint64_t version_shown_ = ~uint64_t(0);
   std::vector<CHAR_INFO> cells_;
