@@ -181,6 +181,19 @@ void net_changed(NetSerial& line, bool up, const std::string& reason) {
   std::fprintf(stderr, "%s\n", shown_text(net_change_text(line, up, reason)).c_str());
 }
 
+// The program opens a network port that was never connected: the boot
+// waits for it, and says so where no status line does.
+void first_connection_wait(NetSerial& line) {
+  if (!full_screen)
+    say("COM" + std::to_string(line.com()) + " " + line.address().text +
+        ": waiting for the first connection before the boot");
+  FirstConnectionWait how;
+  how.clock = services.clock;
+  how.show = services.show_screen;
+  services.first_wait_input(&how);
+  wait_for_first_connection(line, how);
+}
+
 void attach_network(int com, const std::string& text) {
   std::string reason;
   NetSerial* line = open_net_line(com, text, &reason);
@@ -225,7 +238,7 @@ void program_host_displayed(bool full) {
     if (!line) continue;
     if (!full_screen && !line->connected()) net_changed(*line, false, line->reason());
     line->set_change_handler(net_changed);
-    if (services.first_connection) line->set_first_wait(services.first_connection);
+    if (services.first_wait_input) line->set_first_wait(first_connection_wait);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/common/device_line.h"
+#include "platform/common/first_connection.h"
 #include "platform/common/host_config.h"
 #include "platform/common/monotonic_time.h"
 #include "platform/common/net_serial.h"
@@ -41,9 +42,11 @@ struct HostServices {
   void (*wake_up)() = nullptr;
   // Shows the screen now (the full screen only).
   void (*show_screen)() = nullptr;
-  // A network port not yet connected when the program opens it (none: the
-  // line connects on its own time).
-  NetSerial::FirstWait first_connection = nullptr;
+  // A network port not yet connected when the program opens it is waited
+  // for (common/first_connection.h) with the clock and the screen above:
+  // this fills in how the host reads the keys typed meanwhile and learns
+  // that it is asked to end (none: the line connects on its own time).
+  void (*first_wait_input)(FirstConnectionWait* how) = nullptr;
 };
 
 // Plans the ports and attaches each, with TARVIK_CAPTURE_TIME's stamps;

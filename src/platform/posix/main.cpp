@@ -90,20 +90,15 @@ bool first_wait_keys_leave() {
 
 uint64_t first_wait_keys_due() { return first_wait_decoder.deadline_ns(); }
 
-void first_connection_wait(host::NetSerial& line) {
-  if (!curses)
-    host::say("COM" + std::to_string(line.com()) + " " + line.address().text +
-              ": waiting for the first connection before the boot");
-  host::FirstConnectionWait how;
-  how.clock = &host_clock;
+// How the wait for a network port's first connection reads the terminal
+// and learns of a signal.
+void first_wait_input(host::FirstConnectionWait* how) {
   if (keys) {
-    how.keys = 0;
-    how.keys_leave = first_wait_keys_leave;
-    how.keys_due_ns = first_wait_keys_due;
+    how->keys = 0;
+    how->keys_leave = first_wait_keys_leave;
+    how->keys_due_ns = first_wait_keys_due;
   }
-  how.asked_to_end = host::signal_asked_to_end;
-  how.show = show_screen;
-  host::wait_for_first_connection(line, how);
+  how->asked_to_end = host::signal_asked_to_end;
 }
 
 // The serial device a user named for COMn, opened.
@@ -220,7 +215,7 @@ int main(int argc, char** argv) {
   services.board_state_path = host::sim_state_path;
   services.wake_up = host::wake_up;
   services.show_screen = show_screen;
-  services.first_connection = first_connection_wait;
+  services.first_wait_input = first_wait_input;
   host::program_host_start(services, start_ns);
 
   // The full screen only where keys can be read: with standard input not a

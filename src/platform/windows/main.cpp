@@ -79,21 +79,14 @@ bool first_wait_keys_leave() {
   return false;
 }
 
-// A network port that has not been connected yet when the program opens
-// it: the boot waits for it.
-void first_connection_wait(host::NetSerial& line) {
-  if (!console)
-    host::say("COM" + std::to_string(line.com()) + " " + line.address().text +
-              ": waiting for the first connection before the boot");
-  host::FirstConnectionWait how;
-  how.clock = host_clock;
+// How the wait for a network port's first connection reads the console's
+// keys and learns of a break or an ending event.
+void first_wait_input(host::FirstConnectionWait* how) {
   if (keys && keys_read) {
-    how.keys = keys->wait_handle();
-    how.keys_leave = first_wait_keys_leave;
+    how->keys = keys->wait_handle();
+    how->keys_leave = first_wait_keys_leave;
   }
-  how.asked_to_end = first_wait_asked_to_end;
-  how.show = show_screen;
-  host::wait_for_first_connection(line, how);
+  how->asked_to_end = first_wait_asked_to_end;
 }
 
 // The COM port a user named for COMn, opened.
@@ -218,7 +211,7 @@ int main(int argc, char** argv) {
   services.board_state_path = sim_state_path;
   services.wake_up = wake_up;
   services.show_screen = show_screen;
-  services.first_connection = first_connection_wait;
+  services.first_wait_input = first_wait_input;
   host::program_host_start(services, start_ns);
 
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
