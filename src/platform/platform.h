@@ -4,8 +4,8 @@
 //
 // Nothing outside src/platform includes a host header: the program sees
 // only this file and the standard C library.
-#ifndef TARVIK_PLATFORM_H
-#define TARVIK_PLATFORM_H
+#ifndef TARVIK_PLATFORM_PLATFORM_H
+#define TARVIK_PLATFORM_PLATFORM_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // Console output and the keyboard on a fresh modelled PC: an 80x25 screen
 // set up as start-up leaves it, and a capture file in a temporary directory.
-#ifndef TARVIK_TESTS_CONSOLE_FIXTURE_H
-#define TARVIK_TESTS_CONSOLE_FIXTURE_H
+#ifndef TARVIK_TESTS_CONSOLE_CONSOLE_FIXTURE_H
+#define TARVIK_TESTS_CONSOLE_CONSOLE_FIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The loader on the modelled PC: COM1 open at 9600 baud with the receive
 // interrupt and the Ctrl-C hook installed, as start-up leaves it before the
 // boot; program_dir is a fresh temporary directory.
-#ifndef TARVIK_TESTS_LOADER_FIXTURE_H
-#define TARVIK_TESTS_LOADER_FIXTURE_H
+#ifndef TARVIK_TESTS_LOADER_LOADER_FIXTURE_H
+#define TARVIK_TESTS_LOADER_LOADER_FIXTURE_H
 
 #include <gtest/gtest.h>
 

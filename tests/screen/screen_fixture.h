@@ -1,7 +1,7 @@
 // The screen emulator on the modelled PC: bytes go in through con_putc, the
 // cells, attributes and cursor of the modelled text screen come out.
-#ifndef TARVIK_TESTS_SCREEN_FIXTURE_H
-#define TARVIK_TESTS_SCREEN_FIXTURE_H
+#ifndef TARVIK_TESTS_SCREEN_SCREEN_FIXTURE_H
+#define TARVIK_TESTS_SCREEN_SCREEN_FIXTURE_H
 
 #include <gtest/gtest.h>
 

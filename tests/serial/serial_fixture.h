@@ -1,8 +1,8 @@
 // The serial line on the modelled PC: COM1 open at 9600 baud with the
 // receive interrupt installed, as start-up leaves it, and helpers that let
 // the target's bytes arrive while the program reads nothing.
-#ifndef TARVIK_TESTS_SERIAL_FIXTURE_H
-#define TARVIK_TESTS_SERIAL_FIXTURE_H
+#ifndef TARVIK_TESTS_SERIAL_SERIAL_FIXTURE_H
+#define TARVIK_TESTS_SERIAL_SERIAL_FIXTURE_H
 
 #include <gtest/gtest.h>
 

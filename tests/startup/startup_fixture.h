@@ -1,7 +1,7 @@
 // Starting the program on the modelled PC with a given command line, and
 // reading back what start-up showed.
-#ifndef TARVIK_TESTS_STARTUP_FIXTURE_H
-#define TARVIK_TESTS_STARTUP_FIXTURE_H
+#ifndef TARVIK_TESTS_STARTUP_STARTUP_FIXTURE_H
+#define TARVIK_TESTS_STARTUP_STARTUP_FIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A terminal on the modelled PC: the line open on COM1 at 9600 baud with the
 // receive interrupt and the Ctrl-C hook installed, as start-up leaves it.
-#ifndef TARVIK_TESTS_TERMINAL_FIXTURE_H
-#define TARVIK_TESTS_TERMINAL_FIXTURE_H
+#ifndef TARVIK_TESTS_TERMINAL_TERMINAL_FIXTURE_H
+#define TARVIK_TESTS_TERMINAL_TERMINAL_FIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Writes the loader's file formats: object files (checksummed binary
 // records) and Intel HEX. Used by the build to make the simulated board's
 // BOOT and FLASH files and by tests to make any file they need.
-#ifndef TARVIK_TOOLS_OBJECT_WRITER_H
-#define TARVIK_TOOLS_OBJECT_WRITER_H
+#ifndef TARVIK_TOOLS_OBJWRITE_OBJECT_WRITER_H
+#define TARVIK_TOOLS_OBJWRITE_OBJECT_WRITER_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // COMn on the built-in simulated board: the model's in-process link to it,
 // with the line state kept for the status line.
-#ifndef TARVIK_PLATFORM_HOST_BOARD_LINE_H
-#define TARVIK_PLATFORM_HOST_BOARD_LINE_H
+#ifndef TARVIK_PLATFORM_COMMON_BOARD_LINE_H
+#define TARVIK_PLATFORM_COMMON_BOARD_LINE_H
 
 #include <string>
 

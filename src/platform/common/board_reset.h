@@ -5,8 +5,8 @@
 // power or a GPIO (TARVIK_RESET_CMDn, else TARVIK_RESET_CMD), within
 // TARVIK_RESET_TIMEOUT seconds. Shared by the Linux and Windows programs;
 // each runs the command in its own way.
-#ifndef TARVIK_PLATFORM_HOST_BOARD_RESET_H
-#define TARVIK_PLATFORM_HOST_BOARD_RESET_H
+#ifndef TARVIK_PLATFORM_COMMON_BOARD_RESET_H
+#define TARVIK_PLATFORM_COMMON_BOARD_RESET_H
 
 #include <functional>
 #include <string>

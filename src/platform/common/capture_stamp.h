@@ -2,8 +2,8 @@
 // "ms", the milliseconds since the program started (the clock the line
 // trace counts from, so the two line up), or "clock", the local wall clock
 // to the millisecond. Shared by the Linux and Windows programs.
-#ifndef TARVIK_PLATFORM_HOST_CAPTURE_STAMP_H
-#define TARVIK_PLATFORM_HOST_CAPTURE_STAMP_H
+#ifndef TARVIK_PLATFORM_COMMON_CAPTURE_STAMP_H
+#define TARVIK_PLATFORM_COMMON_CAPTURE_STAMP_H
 
 #include <cstdint>
 #include <string>

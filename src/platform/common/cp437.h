@@ -1,8 +1,8 @@
 // The PC's character set (code page 437) as Unicode: every one of the 256
 // codes has a printable glyph, so a cell can never reach the host terminal
 // as a control character.
-#ifndef TARVIK_PLATFORM_HOST_CP437_H
-#define TARVIK_PLATFORM_HOST_CP437_H
+#ifndef TARVIK_PLATFORM_COMMON_CP437_H
+#define TARVIK_PLATFORM_COMMON_CP437_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // What the host itself answers on its command line, as every tool on its
 // system does: the help and the version. Every other command line is the
 // program's, parsed as on DOS.
-#ifndef TARVIK_PLATFORM_HOST_HELP_TEXT_H
-#define TARVIK_PLATFORM_HOST_HELP_TEXT_H
+#ifndef TARVIK_PLATFORM_COMMON_HELP_TEXT_H
+#define TARVIK_PLATFORM_COMMON_HELP_TEXT_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // What the host environment says about the machine: which device stands
 // behind each COM port, and where the built-in board keeps its memory.
-#ifndef TARVIK_PLATFORM_HOST_HOST_CONFIG_H
-#define TARVIK_PLATFORM_HOST_HOST_CONFIG_H
+#ifndef TARVIK_PLATFORM_COMMON_HOST_CONFIG_H
+#define TARVIK_PLATFORM_COMMON_HOST_CONFIG_H
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 // Alt keys and the CSI and SS3 forms of xterm, tmux, rxvt and the Linux
 // console, with their modifier parameters. An ESC with nothing after it
 // becomes the Esc key once ESC_WAIT_NS have passed.
-#ifndef TARVIK_PLATFORM_HOST_KEY_DECODER_H
-#define TARVIK_PLATFORM_HOST_KEY_DECODER_H
+#ifndef TARVIK_PLATFORM_COMMON_KEY_DECODER_H
+#define TARVIK_PLATFORM_COMMON_KEY_DECODER_H
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,8 @@
 //
 // milliseconds since the program started, the port, the direction (-> to
 // the board, <- from it), the bytes in hex and as printable text.
-#ifndef TARVIK_PLATFORM_HOST_LINE_TRACE_H
-#define TARVIK_PLATFORM_HOST_LINE_TRACE_H
+#ifndef TARVIK_PLATFORM_COMMON_LINE_TRACE_H
+#define TARVIK_PLATFORM_COMMON_LINE_TRACE_H
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // line as the server set it). The connection is made without blocking the
 // machine; a refused, unanswered or lost one is tried again about once a
 // second with the same settings, as a device that comes back.
-#ifndef TARVIK_PLATFORM_HOST_NET_SERIAL_H
-#define TARVIK_PLATFORM_HOST_NET_SERIAL_H
+#ifndef TARVIK_PLATFORM_COMMON_NET_SERIAL_H
+#define TARVIK_PLATFORM_COMMON_NET_SERIAL_H
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // its time limits, its queue and its faults) is the same on every host.
 // Errors are the host's own numbers (errno, WSAGetLastError); net_error_text
 // says them as the user should read them.
-#ifndef TARVIK_PLATFORM_HOST_NET_SOCKET_H
-#define TARVIK_PLATFORM_HOST_NET_SOCKET_H
+#ifndef TARVIK_PLATFORM_COMMON_NET_SOCKET_H
+#define TARVIK_PLATFORM_COMMON_NET_SOCKET_H
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // it happens), and again only when it changed; what is still pending is
 // written at the end. Glyphs are written
 // as UTF-8, trailing blanks cut, runs of empty lines as one.
-#ifndef TARVIK_PLATFORM_HOST_PLAIN_LOG_H
-#define TARVIK_PLATFORM_HOST_PLAIN_LOG_H
+#ifndef TARVIK_PLATFORM_COMMON_PLAIN_LOG_H
+#define TARVIK_PLATFORM_COMMON_PLAIN_LOG_H
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
 // A network serial port named in TARVIK_COMn: rfc2217://HOST:PORT for a
 // Telnet COM-PORT-OPTION server, tcp://HOST:PORT (or socket://) for raw
 // bytes. HOST is a name, an IPv4 address or an IPv6 address in brackets.
-#ifndef TARVIK_PLATFORM_HOST_PORT_ADDRESS_H
-#define TARVIK_PLATFORM_HOST_PORT_ADDRESS_H
+#ifndef TARVIK_PLATFORM_COMMON_PORT_ADDRESS_H
+#define TARVIK_PLATFORM_COMMON_PORT_ADDRESS_H
 
 #include <string>
 

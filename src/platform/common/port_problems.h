@@ -1,8 +1,8 @@
 // Why a port has no line, and what a built-in board could not use, kept for
 // the status line and standard error. Shared by the Linux and Windows
 // programs, whose start-ups attach their own kinds of line.
-#ifndef TARVIK_PLATFORM_HOST_PORT_PROBLEMS_H
-#define TARVIK_PLATFORM_HOST_PORT_PROBLEMS_H
+#ifndef TARVIK_PLATFORM_COMMON_PORT_PROBLEMS_H
+#define TARVIK_PLATFORM_COMMON_PORT_PROBLEMS_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // What the status line says of the running program, the same on every
 // host: a blocked line, a hold, a capture (and its losses), a send, a
 // script, and whether the hot keys work.
-#ifndef TARVIK_PLATFORM_HOST_PROGRAM_FLAGS_H
-#define TARVIK_PLATFORM_HOST_PROGRAM_FLAGS_H
+#ifndef TARVIK_PLATFORM_COMMON_PROGRAM_FLAGS_H
+#define TARVIK_PLATFORM_COMMON_PROGRAM_FLAGS_H
 
 #include "platform/common/status_line.h"
 #include "startup/status.h"

@@ -8,8 +8,8 @@
 // them. The server's answers are checked as they come and never waited for
 // (a server need not answer a modem-line request on a device without
 // modem lines). Raw TCP: the bytes as they are, nothing else.
-#ifndef TARVIK_PLATFORM_HOST_RFC2217_SESSION_H
-#define TARVIK_PLATFORM_HOST_RFC2217_SESSION_H
+#ifndef TARVIK_PLATFORM_COMMON_RFC2217_SESSION_H
+#define TARVIK_PLATFORM_COMMON_RFC2217_SESSION_H
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // the same on every host: the boot's problem on standard error when there
 // is no status line, the end of a run that can no longer do its job when no
 // key can end it, and the exit status.
-#ifndef TARVIK_PLATFORM_HOST_RUN_OUTCOME_H
-#define TARVIK_PLATFORM_HOST_RUN_OUTCOME_H
+#ifndef TARVIK_PLATFORM_COMMON_RUN_OUTCOME_H
+#define TARVIK_PLATFORM_COMMON_RUN_OUTCOME_H
 
 namespace host {
 

@@ -4,8 +4,8 @@
 // name can set the terminal's title, move its cursor or forge a line of
 // its own. Controls are C0 (newline and tab too), DEL, the C1 controls as
 // single bytes and in UTF-8, and any byte that is not valid UTF-8.
-#ifndef TARVIK_PLATFORM_HOST_SHOWN_TEXT_H
-#define TARVIK_PLATFORM_HOST_SHOWN_TEXT_H
+#ifndef TARVIK_PLATFORM_COMMON_SHOWN_TEXT_H
+#define TARVIK_PLATFORM_COMMON_SHOWN_TEXT_H
 
 #include <string>
 

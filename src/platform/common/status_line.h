@@ -4,8 +4,8 @@
 // device's path, shortened in its middle when room is short, other notes,
 // and at the right end how to leave (all the hot keys where there is room).
 // A hint gives way to everything else but the other hot keys.
-#ifndef TARVIK_PLATFORM_HOST_STATUS_LINE_H
-#define TARVIK_PLATFORM_HOST_STATUS_LINE_H
+#ifndef TARVIK_PLATFORM_COMMON_STATUS_LINE_H
+#define TARVIK_PLATFORM_COMMON_STATUS_LINE_H
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // the bytes a server sends (also when a sequence is split across reads) and
 // doubles 0xFF in the bytes sent. Pure: no sockets, no allocation, and no
 // input, well-formed or not, can make it write past its buffers.
-#ifndef TARVIK_PLATFORM_HOST_TELNET_CODEC_H
-#define TARVIK_PLATFORM_HOST_TELNET_CODEC_H
+#ifndef TARVIK_PLATFORM_COMMON_TELNET_CODEC_H
+#define TARVIK_PLATFORM_COMMON_TELNET_CODEC_H
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // shows the screen's rows around the cursor above it. Only the cells that
 // changed since the last present are drawn, then the terminal is refreshed
 // once.
-#ifndef TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
-#define TARVIK_PLATFORM_HOST_CURSES_DISPLAY_H
+#ifndef TARVIK_PLATFORM_POSIX_CURSES_DISPLAY_H
+#define TARVIK_PLATFORM_POSIX_CURSES_DISPLAY_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The terminal's own sequence for leaving the full-screen mode (normal
 // attributes, the cursor shown, the saved screen back), for a crash handler.
-#ifndef TARVIK_PLATFORM_HOST_CURSES_EXIT_H
-#define TARVIK_PLATFORM_HOST_CURSES_EXIT_H
+#ifndef TARVIK_PLATFORM_POSIX_CURSES_EXIT_H
+#define TARVIK_PLATFORM_POSIX_CURSES_EXIT_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // What to do about a device the user may not open: join the group that may
 // use it, or know that only its owner or root may.
-#ifndef TARVIK_PLATFORM_HOST_DEVICE_PERMISSION_H
-#define TARVIK_PLATFORM_HOST_DEVICE_PERMISSION_H
+#ifndef TARVIK_PLATFORM_POSIX_DEVICE_PERMISSION_H
+#define TARVIK_PLATFORM_POSIX_DEVICE_PERMISSION_H
 
 #include <sys/stat.h>
 

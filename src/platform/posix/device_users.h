@@ -3,8 +3,8 @@
 // terminal it is. Looked up only when it matters (the lock failed, a pty,
 // a lost device's name taken up again), since a look through every process
 // costs time that grows with their number.
-#ifndef TARVIK_PLATFORM_HOST_DEVICE_USERS_H
-#define TARVIK_PLATFORM_HOST_DEVICE_USERS_H
+#ifndef TARVIK_PLATFORM_POSIX_DEVICE_USERS_H
+#define TARVIK_PLATFORM_POSIX_DEVICE_USERS_H
 
 #include <sys/types.h>
 

@@ -6,8 +6,8 @@
 // terminal again however the process was stopped; each also wakes the
 // clock's wait. A crash signal puts the host terminal and the serial
 // devices back before the process dies.
-#ifndef TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
-#define TARVIK_PLATFORM_HOST_HOST_SIGNALS_H
+#ifndef TARVIK_PLATFORM_POSIX_HOST_SIGNALS_H
+#define TARVIK_PLATFORM_POSIX_HOST_SIGNALS_H
 
 #include <termios.h>
 

@@ -1,7 +1,7 @@
 // The host clock: CLOCK_MONOTONIC, and an idle wait in poll() on the
 // machine's descriptors and the signal wake-up pipe.
-#ifndef TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
-#define TARVIK_PLATFORM_HOST_MONOTONIC_CLOCK_H
+#ifndef TARVIK_PLATFORM_POSIX_MONOTONIC_CLOCK_H
+#define TARVIK_PLATFORM_POSIX_MONOTONIC_CLOCK_H
 
 #include "platform/common/monotonic_time.h"
 #include "platform/model/backends.h"

@@ -1,6 +1,6 @@
 // Bit rates of the modelled UART as host line speeds.
-#ifndef TARVIK_PLATFORM_HOST_SERIAL_SPEED_H
-#define TARVIK_PLATFORM_HOST_SERIAL_SPEED_H
+#ifndef TARVIK_PLATFORM_POSIX_SERIAL_SPEED_H
+#define TARVIK_PLATFORM_POSIX_SERIAL_SPEED_H
 
 #include <termios.h>
 

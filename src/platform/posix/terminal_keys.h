@@ -1,8 +1,8 @@
 // The keyboard: bytes typed at the host terminal (stdin) decoded into PC
 // keystrokes. The end of the terminal (EOF or an error on stdin) ends the
 // program cleanly.
-#ifndef TARVIK_PLATFORM_HOST_TERMINAL_KEYS_H
-#define TARVIK_PLATFORM_HOST_TERMINAL_KEYS_H
+#ifndef TARVIK_PLATFORM_POSIX_TERMINAL_KEYS_H
+#define TARVIK_PLATFORM_POSIX_TERMINAL_KEYS_H
 
 #include "platform/common/key_decoder.h"
 #include "platform/model/backends.h"

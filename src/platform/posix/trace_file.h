@@ -3,8 +3,8 @@
 // link as its last part, only a regular file, and an existing file only
 // when it is empty or a trace already (its first line is a trace line):
 // TARVIK_TRACE=FLASH refuses to empty the board's FLASH file.
-#ifndef TARVIK_PLATFORM_HOST_TRACE_FILE_H
-#define TARVIK_PLATFORM_HOST_TRACE_FILE_H
+#ifndef TARVIK_PLATFORM_POSIX_TRACE_FILE_H
+#define TARVIK_PLATFORM_POSIX_TRACE_FILE_H
 
 #include <cstdio>
 #include <string>

@@ -4,8 +4,8 @@
 // program's own terminal, and a pty only when it is no session's terminal.
 // A device that vanishes is reopened by its path when it returns and is
 // free.
-#ifndef TARVIK_PLATFORM_HOST_TTY_SERIAL_H
-#define TARVIK_PLATFORM_HOST_TTY_SERIAL_H
+#ifndef TARVIK_PLATFORM_POSIX_TTY_SERIAL_H
+#define TARVIK_PLATFORM_POSIX_TTY_SERIAL_H
 
 #include <termios.h>
 

@@ -2,8 +2,8 @@
 // program has: its files and console are the DOS services of platform.h.
 // Conversions: d i u x X c s %, with the flags '-' and '0', a width and the
 // length 'l' (long is 32 bits).
-#ifndef TARVIK_DOS_STDIO_H
-#define TARVIK_DOS_STDIO_H
+#ifndef TARVIK_PLATFORM_DOS_LIBC_STDIO_H
+#define TARVIK_PLATFORM_DOS_LIBC_STDIO_H
 
 #include <stdarg.h>
 #include <stddef.h>

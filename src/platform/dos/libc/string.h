@@ -1,7 +1,7 @@
 // The string functions of the DOS program's own C library: those the
 // program core calls, and those the compiler calls for copies and fills.
-#ifndef TARVIK_DOS_STRING_H
-#define TARVIK_DOS_STRING_H
+#ifndef TARVIK_PLATFORM_DOS_LIBC_STRING_H
+#define TARVIK_PLATFORM_DOS_LIBC_STRING_H
 
 #include <stddef.h>
 
