@@ -94,7 +94,7 @@ TEST_P(CursesDisplaySizes, RefreshesOnlyForChanges) {
   status_now = "COM1 57600 8N1";
   uint64_t after_first, after_waits, after_status, after_screen;
   {
-    host::CursesDisplay display;
+    posix::CursesDisplay display;
     ASSERT_TRUE(display.start());
     display.set_status_source(status_for);
     display.present(screen);
@@ -167,7 +167,7 @@ TEST(CursesDisplayWindow, ShortTerminalShowsTheRowsAroundTheCursor) {
   {
     PtyTerminal terminal(24, 80);
     ASSERT_TRUE(terminal.ok());
-    host::CursesDisplay display;
+    posix::CursesDisplay display;
     ASSERT_TRUE(display.start());
     display.set_status_source(status_for);
     for (const Step& step : steps) {

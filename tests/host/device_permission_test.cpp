@@ -45,7 +45,7 @@ TEST(DevicePermission, NamesTheGroupThatMayOpenItOrWhoMay) {
       {device(0000, nobody, dialout), "permission denied: only root may open it"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::permission_text(c.device), c.text) << std::oct << c.device.st_mode;
+    EXPECT_EQ(posix::permission_text(c.device), c.text) << std::oct << c.device.st_mode;
     host::StatusParts parts;
     parts.port = "COM1";
     parts.state = c.text;

@@ -48,7 +48,7 @@ TEST(DeviceUsers, APtyIsRefusedOnlyAsASessionsTerminal) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   struct stat device;
   ASSERT_EQ(fstat(slave, &device), 0);
-  ASSERT_TRUE(host::is_pty_slave(device.st_rdev));
+  ASSERT_TRUE(posix::is_pty_slave(device.st_rdev));
 
   // Both ends held open, as a simulator holds them: a cable, asked twice
   // (the first answer must leave it as it was). Giving the pty back sends
@@ -58,23 +58,23 @@ TEST(DeviceUsers, APtyIsRefusedOnlyAsASessionsTerminal) {
   noting.sa_handler = note_signal;
   sigaction(SIGHUP, &noting, &hup_found);
   sigaction(SIGCONT, &noting, &cont_found);
-  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  EXPECT_FALSE(posix::is_session_terminal(slave, device.st_rdev));
   sigaction(SIGHUP, &hup_found, nullptr);
   sigaction(SIGCONT, &cont_found, nullptr);
   EXPECT_EQ(handled, 0) << "a handler ran for the child's signals";
-  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
-  EXPECT_EQ(host::controlling_process(device.st_rdev), "");
+  EXPECT_FALSE(posix::is_session_terminal(slave, device.st_rdev));
+  EXPECT_EQ(posix::controlling_process(device.st_rdev), "");
 
   // The probe gave it back: a session can still take it, and then it is
   // refused with the session named.
   pid_t shell = session_on(slave);
   ASSERT_GT(shell, 0);
-  EXPECT_TRUE(host::is_session_terminal(slave, device.st_rdev));
-  EXPECT_EQ(host::controlling_process(device.st_rdev).rfind("pid " + std::to_string(shell) + " (", 0), 0u)
-      << host::controlling_process(device.st_rdev);
+  EXPECT_TRUE(posix::is_session_terminal(slave, device.st_rdev));
+  EXPECT_EQ(posix::controlling_process(device.st_rdev).rfind("pid " + std::to_string(shell) + " (", 0), 0u)
+      << posix::controlling_process(device.st_rdev);
 
   end(shell);
-  EXPECT_FALSE(host::is_session_terminal(slave, device.st_rdev));
+  EXPECT_FALSE(posix::is_session_terminal(slave, device.st_rdev));
   close(slave);
   close(master);
 }

@@ -73,12 +73,12 @@ TEST(LineSpeed, BaudTableRatesAndNeighbours) {
       {4000000, B921600, 921600},
   };
   for (const Case& c : cases) {
-    host::LineSpeed speed = host::host_line_speed(c.asked);
+    posix::LineSpeed speed = posix::host_line_speed(c.asked);
     EXPECT_EQ(speed.code, c.code) << c.asked;
     EXPECT_EQ(speed.bits, c.bits) << c.asked;
-    EXPECT_EQ(host::line_speed_bits(c.code), c.bits);
+    EXPECT_EQ(posix::line_speed_bits(c.code), c.bits);
   }
-  EXPECT_EQ(host::line_speed_bits(B0), 0u);
+  EXPECT_EQ(posix::line_speed_bits(B0), 0u);
 }
 
 }  // namespace

@@ -42,17 +42,17 @@ TEST(PortPlan, DevicesAndBoardsAsNamed) {
 
 TEST(SimState, WhereTheBoardKeepsItsMemory) {
   environment = {{"HOME", "/home/u"}};
-  EXPECT_EQ(host::sim_state_path(1, lookup), "/home/u/.local/state/tarvik/sim-board.state");
-  EXPECT_EQ(host::sim_state_path(2, lookup), "/home/u/.local/state/tarvik/sim-board.state.com2");
+  EXPECT_EQ(posix::sim_state_path(1, lookup), "/home/u/.local/state/tarvik/sim-board.state");
+  EXPECT_EQ(posix::sim_state_path(2, lookup), "/home/u/.local/state/tarvik/sim-board.state.com2");
   environment = {{"HOME", "/home/u"}, {"XDG_STATE_HOME", "/var/x"}};
-  EXPECT_EQ(host::sim_state_path(1, lookup), "/var/x/tarvik/sim-board.state");
+  EXPECT_EQ(posix::sim_state_path(1, lookup), "/var/x/tarvik/sim-board.state");
   environment = {{"HOME", "/home/u"}, {"XDG_STATE_HOME", "relative"}};  // not absolute: ignored
-  EXPECT_EQ(host::sim_state_path(1, lookup), "/home/u/.local/state/tarvik/sim-board.state");
+  EXPECT_EQ(posix::sim_state_path(1, lookup), "/home/u/.local/state/tarvik/sim-board.state");
   environment = {{"TARVIK_SIM_STATE", "/tmp/b.state"}, {"HOME", "/home/u"}};
-  EXPECT_EQ(host::sim_state_path(1, lookup), "/tmp/b.state");
-  EXPECT_EQ(host::sim_state_path(3, lookup), "/tmp/b.state.com3");
+  EXPECT_EQ(posix::sim_state_path(1, lookup), "/tmp/b.state");
+  EXPECT_EQ(posix::sim_state_path(3, lookup), "/tmp/b.state.com3");
   environment = {};
-  EXPECT_EQ(host::sim_state_path(1, lookup), "");
+  EXPECT_EQ(posix::sim_state_path(1, lookup), "");
 }
 
 TEST(SimState, ParentFoldersAreMade) {
@@ -78,12 +78,12 @@ TEST(SimState, ParentFoldersAreMade) {
 namespace {
 
 TEST(OpenFailure, TheReasonAsTheUserShouldReadIt) {
-  EXPECT_EQ(host::open_failure_text(ENOENT, "/dev/ttyUSB0"), "not found");
+  EXPECT_EQ(posix::open_failure_text(ENOENT, "/dev/ttyUSB0"), "not found");
   // The advice for a device that is there is the device's own (see
   // device_permission_test.cpp); without one to look at, the bare reason.
-  EXPECT_EQ(host::open_failure_text(EACCES, "/nonexistent/ttyUSB0"), "permission denied");
+  EXPECT_EQ(posix::open_failure_text(EACCES, "/nonexistent/ttyUSB0"), "permission denied");
   // A holder that cannot be named: the command that names it.
-  EXPECT_EQ(host::open_failure_text(EBUSY, "/nonexistent"),
+  EXPECT_EQ(posix::open_failure_text(EBUSY, "/nonexistent"),
             "busy: another user's program has it open (sudo fuser -v names it)");
 }
 

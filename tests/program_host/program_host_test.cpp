@@ -42,7 +42,7 @@ host::HostServices services() {
 #ifdef _WIN32
   given.open_trace = win::open_trace_file;
 #else
-  given.open_trace = host::open_trace_file;
+  given.open_trace = posix::open_trace_file;
 #endif
   given.board_state_path = [](int, host::EnvLookup) { return std::string(); };
   return given;

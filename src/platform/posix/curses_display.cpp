@@ -19,7 +19,7 @@
 // ncursesw after the standard headers: it defines macros with common names.
 #include <curses.h>
 
-namespace host {
+namespace posix {
 namespace {
 
 // The PC's colour order (black, blue, green, cyan, red, magenta, brown,
@@ -65,7 +65,7 @@ void build_glyphs(bool utf8) {
   for (int code = 0; code < 256; ++code) {
     wchar_t glyph = ascii_fallback(static_cast<uint8_t>(code));
     if (utf8) {
-      wchar_t wide = static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(code)));
+      wchar_t wide = static_cast<wchar_t>(host::cp437_to_unicode(static_cast<uint8_t>(code)));
       if (wcwidth(wide) == 1) glyph = wide;  // one cell, or the layout would slip
     }
     glyphs[code] = glyph;
@@ -288,7 +288,7 @@ void CursesDisplay::bell() {
   // A storm of BEL bytes from the target rings the host's bell a few times
   // a second, not once for each.
   if (!active_) return;
-  uint64_t now = monotonic_ns();
+  uint64_t now = host::monotonic_ns();
   if (rung_once_ && now - last_bell_ns_ < BELL_INTERVAL_NS) return;
   rung_once_ = true;
   last_bell_ns_ = now;
@@ -305,4 +305,4 @@ void CursesDisplay::restore() {
   crash_restore_remove(terminal_fd_);
 }
 
-}  // namespace host
+}  // namespace posix

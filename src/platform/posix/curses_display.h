@@ -13,7 +13,7 @@
 #include "platform/common/display_status.h"
 #include "platform/model/backends.h"
 
-namespace host {
+namespace posix {
 
 class CursesDisplay : public pc::DisplayBackend {
  public:
@@ -23,7 +23,7 @@ class CursesDisplay : public pc::DisplayBackend {
   // Takes over the terminal (stdin and stdout); false when it cannot.
   bool start();
   // The status line's text for the terminal's width, asked for at every present.
-  void set_status_source(DisplayStatus::Source source) { status_.set_source(source); }
+  void set_status_source(host::DisplayStatus::Source source) { status_.set_source(source); }
 
   void present(const pc::ScreenView& screen) override;
   // After a wait: presents only what the host changed (a resize, a
@@ -61,7 +61,7 @@ class CursesDisplay : public pc::DisplayBackend {
   int terminal_fd_ = 1;
   bool utf8_ = false;
   int colour_mode_ = 0;  // 0 none, 8 colours with bold for intensity, 16 colours
-  DisplayStatus status_;
+  host::DisplayStatus status_;
   std::string status_shown_;
   std::vector<Shown> shown_;
   int shown_rows_ = 0;
@@ -74,6 +74,6 @@ class CursesDisplay : public pc::DisplayBackend {
   uint64_t refreshes_ = 0;
 };
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -5,7 +5,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace host {
+namespace posix {
 
 std::string curses_exit_sequence() {
   std::string text;
@@ -28,4 +28,4 @@ void curses_enter_again() {
   clearok(curscr, TRUE);
 }
 
-}  // namespace host
+}  // namespace posix

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace host {
+namespace posix {
 
 // Valid once the terminal has been set up.
 std::string curses_exit_sequence();
@@ -14,6 +14,6 @@ bool curses_can_address();
 // Back into the full-screen mode after the exit sequence was written.
 void curses_enter_again();
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -3,7 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 
-namespace host {
+namespace posix {
 namespace {
 
 constexpr mode_t READ_WRITE_GROUP = S_IRGRP | S_IWGRP;
@@ -31,4 +31,4 @@ std::string permission_text(const struct stat& device) {
   return "permission denied: only root may open it";
 }
 
-}  // namespace host
+}  // namespace posix

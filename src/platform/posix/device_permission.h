@@ -7,12 +7,12 @@
 
 #include <string>
 
-namespace host {
+namespace posix {
 
 // "permission denied: ..." for the device as stat found it; short enough
 // to stand whole on the status line.
 std::string permission_text(const struct stat& device);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

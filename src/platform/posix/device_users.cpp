@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace host {
+namespace posix {
 namespace {
 
 // The terminal number of /proc/<pid>/stat, as the kernel encodes it.
@@ -195,4 +195,4 @@ bool is_own_terminal(dev_t rdev) {
   return controlled_by("self", rdev);
 }
 
-}  // namespace host
+}  // namespace posix

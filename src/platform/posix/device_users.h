@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace host {
+namespace posix {
 
 // "pid 1234 (minicom)" for a process other than this one that uses the
 // character device rdev (the inode dev:ino holds its lock), the holder of
@@ -38,6 +38,6 @@ bool is_pty_slave(dev_t rdev);
 // error, or the controlling terminal (/dev/tty).
 bool is_own_terminal(dev_t rdev);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

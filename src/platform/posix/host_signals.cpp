@@ -10,7 +10,7 @@
 
 #include "platform/model/machine.h"
 
-namespace host {
+namespace posix {
 namespace {
 
 int wake_pipe[2] = {-1, -1};
@@ -196,4 +196,4 @@ void crash_restore_text(const char* text) {
   leave_length.store(length);
 }
 
-}  // namespace host
+}  // namespace posix

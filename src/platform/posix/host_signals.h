@@ -11,7 +11,7 @@
 
 #include <termios.h>
 
-namespace host {
+namespace posix {
 
 void signals_install();
 // Where the program reads no keys there is no Ctrl-C for the target to
@@ -45,6 +45,6 @@ void crash_restore_add(int fd, const termios& settings);
 void crash_restore_remove(int fd);
 void crash_restore_text(const char* text);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

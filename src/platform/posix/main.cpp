@@ -31,10 +31,10 @@
 
 namespace {
 
-host::MonotonicClock host_clock;
+posix::MonotonicClock host_clock;
 pc::run::Cadence cadence(&host_clock);
-host::CursesDisplay* curses = nullptr;
-host::TerminalKeys* keys = nullptr;
+posix::CursesDisplay* curses = nullptr;
+posix::TerminalKeys* keys = nullptr;
 termios stdin_found;
 bool stdin_raw = false;
 
@@ -57,7 +57,7 @@ std::string own_path(const char* given) {
 
 void trouble(int fd) {
   for (int com = 1; com <= 4; ++com) {
-    if (host::DeviceLine* device = host::program_device(com)) static_cast<host::TtySerial*>(device)->on_trouble(fd);
+    if (host::DeviceLine* device = host::program_device(com)) static_cast<posix::TtySerial*>(device)->on_trouble(fd);
     if (host::NetSerial* line = host::program_net_line(com)) line->on_trouble(fd);
   }
   if (keys) keys->on_trouble(fd);
@@ -98,12 +98,12 @@ void first_wait_input(host::FirstConnectionWait* how) {
     how->keys_leave = first_wait_keys_leave;
     how->keys_due_ns = first_wait_keys_due;
   }
-  how->asked_to_end = host::signal_asked_to_end;
+  how->asked_to_end = posix::signal_asked_to_end;
 }
 
 // The serial device a user named for COMn, opened.
 host::DeviceLine* open_device(int com, const std::string& path, std::string* reason) {
-  host::TtySerial* device = new host::TtySerial(com, path);
+  posix::TtySerial* device = new posix::TtySerial(com, path);
   if (device->open_device(reason)) return device;
   delete device;
   return nullptr;
@@ -112,20 +112,20 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 void make_stdin_raw();
 
 void after_wait() {
-  if (host::watch_run(curses == nullptr)) host::wake_up();
+  if (host::watch_run(curses == nullptr)) posix::wake_up();
   if (curses) {
     // A resize or a continue is shown at once. The status line is not
     // compared here: whatever ended the wait (a key, a byte) is the
     // program's to take first, and the status is compared before the next
     // wait (a device lost or back ends the wait that follows at once).
-    if (host::display_event_pending()) curses->present_host_changes(pc::machine_screen());
-  } else if (stdin_raw && host::take_continued()) {
+    if (posix::display_event_pending()) curses->present_host_changes(pc::machine_screen());
+  } else if (stdin_raw && posix::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }
 }
 
 void before_wait() {
-  if (host::watch_run(curses == nullptr)) host::wake_up();
+  if (host::watch_run(curses == nullptr)) posix::wake_up();
   if (curses) curses->present_host_changes(pc::machine_screen());
 }
 
@@ -138,7 +138,7 @@ void make_stdin_raw() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(0, TCSANOW, &raw) == 0) {
     stdin_raw = true;
-    host::crash_restore_add(0, stdin_found);
+    posix::crash_restore_add(0, stdin_found);
   }
 }
 
@@ -146,7 +146,7 @@ void restore_everything() {
   pc::machine_restore_devices();
   if (stdin_raw) {
     tcsetattr(0, TCSANOW, &stdin_found);
-    host::crash_restore_remove(0);
+    posix::crash_restore_remove(0);
     stdin_raw = false;
   }
   std::fflush(stdout);
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   pc::machine_reset(config);
   // After the reset, which forgets any exit request: a SIGTERM or SIGHUP
   // that came in between would be lost and the program would run on.
-  host::signals_install();
+  posix::signals_install();
   pc::machine_set_host(&program_host);
   host_clock.set_trouble_handler(trouble);
   host_clock.set_after_wait(after_wait);
@@ -211,9 +211,9 @@ int main(int argc, char** argv) {
   services.example_device = "/dev/ttyUSB0";
   services.board_hint = "a real board: TARVIK_COM1=/dev/ttyUSB0";
   services.open_device = open_device;
-  services.open_trace = host::open_trace_file;
-  services.board_state_path = host::sim_state_path;
-  services.wake_up = host::wake_up;
+  services.open_trace = posix::open_trace_file;
+  services.board_state_path = posix::sim_state_path;
+  services.wake_up = posix::wake_up;
   services.show_screen = show_screen;
   services.first_wait_input = first_wait_input;
   host::program_host_start(services, start_ns);
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   // the terminal, set raw, would trap its user. Plain output then, and
   // SIGINT (Ctrl-C in the terminal) ends the program.
   if (isatty(1) && isatty(0)) {
-    curses = new host::CursesDisplay();
+    curses = new posix::CursesDisplay();
     if (curses->start()) {
       curses->set_status_source(host::program_status_text);
       pc::machine_set_display(curses);
@@ -237,14 +237,14 @@ int main(int argc, char** argv) {
   host::program_host_displayed(curses != nullptr);
   if (isatty(0)) {
     if (!curses) make_stdin_raw();
-    keys = new host::TerminalKeys(0);
+    keys = new posix::TerminalKeys(0);
     pc::machine_set_keys(keys);
   } else {
-    host::signals_break_ends_program();
+    posix::signals_break_ends_program();
   }
 
   std::atexit(restore_everything);
   host::program_host_running();
 
-  host::program_host_enter(argc, argv, host::program_path(argv[0], own_path(argv[0])));
+  host::program_host_enter(argc, argv, posix::program_path(argv[0], own_path(argv[0])));
 }

@@ -7,6 +7,17 @@
 
 namespace host {
 
+// CLOCK_MONOTONIC, in nanoseconds.
+uint64_t monotonic_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+}  // namespace host
+
+namespace posix {
+
 namespace {
 
 // A wait's word or a drained read holds for this long: bytes that come
@@ -38,12 +49,6 @@ void input_taken(int fd, bool drained, uint64_t now_ns) {
   note_seen(fd, drained ? InputSeen::none : InputSeen::unknown, now_ns);
 }
 
-uint64_t monotonic_ns() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
-
 void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
                           const pc::WaitHandle* rooms, size_t room_count, uint64_t deadline_ns) {
   if (before_wait_) before_wait_();
@@ -60,14 +65,14 @@ void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
   timespec timeout;
   timespec* limit = nullptr;
   if (deadline_ns != pc::NEVER) {
-    uint64_t now = monotonic_ns();
+    uint64_t now = host::monotonic_ns();
     uint64_t left = deadline_ns > now ? deadline_ns - now : 0;
     timeout.tv_sec = static_cast<time_t>(left / 1000000000u);
     timeout.tv_nsec = static_cast<long>(left % 1000000000u);
     limit = &timeout;
   }
   int ready = ppoll(fds, count, limit, nullptr);
-  uint64_t woken = monotonic_ns();
+  uint64_t woken = host::monotonic_ns();
   for (nfds_t i = 0; i < count; ++i) {
     short events = ready > 0 ? fds[i].revents : 0;
     if (fds[i].fd == wake_fd()) {
@@ -82,4 +87,4 @@ void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
   if (after_wait_) after_wait_();
 }
 
-}  // namespace host
+}  // namespace posix

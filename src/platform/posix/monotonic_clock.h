@@ -6,7 +6,7 @@
 #include "platform/common/monotonic_time.h"
 #include "platform/model/backends.h"
 
-namespace host {
+namespace posix {
 
 // What the last wait saw of a descriptor's input, so that its reader need
 // not ask the kernel again at once: ready (read it without a poll), none
@@ -31,7 +31,7 @@ class MonotonicClock : public pc::ClockBackend {
   // hold, capture switched on) reaches the status line before it sleeps.
   void set_before_wait(AfterWait before) { before_wait_ = before; }
 
-  uint64_t now_ns() override { return monotonic_ns(); }
+  uint64_t now_ns() override { return host::monotonic_ns(); }
   // The handles are descriptors; the wait is ppoll with the signals'
   // wake-up pipe beside them.
   void wait(const pc::WaitHandle* inputs, size_t input_count, const pc::WaitHandle* rooms,
@@ -43,6 +43,6 @@ class MonotonicClock : public pc::ClockBackend {
   AfterWait before_wait_ = nullptr;
 };
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -127,7 +127,7 @@ bool net_wait_watches_room() { return true; }
 
 void net_pause_ms(unsigned ms) { usleep(ms * 1000); }
 
-uint32_t net_line_rate(uint32_t bits_per_second) { return host_line_speed(bits_per_second).bits; }
+uint32_t net_line_rate(uint32_t bits_per_second) { return posix::host_line_speed(bits_per_second).bits; }
 
 std::string net_error_text(int error) {
   switch (error) {

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-namespace host {
+namespace posix {
 
-std::string state_folder(EnvLookup env) {
+std::string state_folder(host::EnvLookup env) {
   const char* xdg = env("XDG_STATE_HOME");
   const char* home = env("HOME");
   if (xdg && *xdg == '/') return std::string(xdg) + "/tarvik";
@@ -16,7 +16,7 @@ std::string state_folder(EnvLookup env) {
   return "";
 }
 
-std::string sim_state_path(int com, EnvLookup env) { return sim_state_path(com, env, state_folder(env)); }
+std::string sim_state_path(int com, host::EnvLookup env) { return host::sim_state_path(com, env, state_folder(env)); }
 
 std::string program_path(const char* started_as, const std::string& exe) {
   if (started_as == nullptr || std::strchr(started_as, '/') == nullptr) return exe;
@@ -37,4 +37,4 @@ std::string program_path(const char* started_as, const std::string& exe) {
   return path;
 }
 
-}  // namespace host
+}  // namespace posix

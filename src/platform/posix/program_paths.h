@@ -7,13 +7,13 @@
 
 #include "platform/common/host_config.h"
 
-namespace host {
+namespace posix {
 
 // $XDG_STATE_HOME/tarvik (when it is absolute), else ~/.local/state/tarvik;
 // "" when there is no home.
-std::string state_folder(EnvLookup env);
+std::string state_folder(host::EnvLookup env);
 // Where the board of COMn keeps its memory, in that folder.
-std::string sim_state_path(int com, EnvLookup env);
+std::string sim_state_path(int com, host::EnvLookup env);
 
 // The path the program counts as its own; BOOT and FLASH are opened in its
 // folder. Started by a name that holds a "/" (./tarvik, a link or a copy in
@@ -22,6 +22,6 @@ std::string sim_state_path(int com, EnvLookup env);
 // found on PATH, or by a name that is not this program, the real file exe.
 std::string program_path(const char* started_as, const std::string& exe);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -1,6 +1,6 @@
 #include "platform/posix/serial_speed.h"
 
-namespace host {
+namespace posix {
 namespace {
 
 constexpr LineSpeed SPEEDS[] = {
@@ -29,4 +29,4 @@ uint32_t line_speed_bits(speed_t code) {
   return 0;
 }
 
-}  // namespace host
+}  // namespace posix

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace posix {
 
 struct LineSpeed {
   speed_t code;       // the termios constant (B9600, ...)
@@ -21,6 +21,6 @@ LineSpeed host_line_speed(uint32_t bits_per_second);
 // The rate a termios speed constant stands for; 0 for one not known.
 uint32_t line_speed_bits(speed_t code);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -8,10 +8,10 @@
 #include "platform/posix/monotonic_clock.h"
 #include "platform/model/machine.h"
 
-namespace host {
+namespace posix {
 
 bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
-  uint64_t now = monotonic_ns();
+  uint64_t now = host::monotonic_ns();
   // The wait that has just ended may have seen the terminal's input (or
   // seen none come): then it is read (or left) without asking again.
   InputSeen seen = gone_ || decoder_.room() == 0 ? InputSeen::none : input_seen(fd_, now);
@@ -21,7 +21,7 @@ bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
     if (::poll(&p, 1, 0) == 1) events = p.revents;
   }
   if (events & POLLIN) {
-    uint8_t bytes[KeyDecoder::CAPACITY];
+    uint8_t bytes[host::KeyDecoder::CAPACITY];
     size_t room = decoder_.room();
     ssize_t n = ::read(fd_, bytes, room);
     input_taken(fd_, n < static_cast<ssize_t>(room), now);
@@ -33,7 +33,7 @@ bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
   } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
     terminal_gone();
   }
-  KeyEvent key;
+  host::KeyEvent key;
   if (!decoder_.next(&key, now)) return false;
   *keystroke = key.keystroke;
   *shift_flags = key.shift_flags;
@@ -51,4 +51,4 @@ void TerminalKeys::terminal_gone() {
   pc::machine_request_exit();
 }
 
-}  // namespace host
+}  // namespace posix

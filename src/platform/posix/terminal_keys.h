@@ -7,7 +7,7 @@
 #include "platform/common/key_decoder.h"
 #include "platform/model/backends.h"
 
-namespace host {
+namespace posix {
 
 class TerminalKeys : public pc::KeyBackend {
  public:
@@ -25,9 +25,9 @@ class TerminalKeys : public pc::KeyBackend {
 
   int fd_;
   bool gone_ = false;
-  KeyDecoder decoder_;
+  host::KeyDecoder decoder_;
 };
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace posix {
 
 std::FILE* open_trace_file(const std::string& path, std::string* reason) {
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
@@ -27,7 +27,7 @@ std::FILE* open_trace_file(const std::string& path, std::string* reason) {
   if (info.st_size > 0) {
     char first[64];
     ssize_t n = pread(fd, first, sizeof first, 0);
-    if (n <= 0 || !looks_like_trace(first, static_cast<size_t>(n))) {
+    if (n <= 0 || !host::looks_like_trace(first, static_cast<size_t>(n))) {
       close(fd);
       *reason = "exists and is not a trace: left alone (name a new file)";
       return nullptr;
@@ -47,4 +47,4 @@ std::FILE* open_trace_file(const std::string& path, std::string* reason) {
   return file;
 }
 
-}  // namespace host
+}  // namespace posix

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace posix {
 
 // The trace file emptied for a new trace, or null with the reason.
 std::FILE* open_trace_file(const std::string& path, std::string* reason);
 
-}  // namespace host
+}  // namespace posix
 
 #endif

@@ -18,9 +18,9 @@
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/serial_speed.h"
 
-namespace host {
+namespace posix {
 
-TtySerial::TtySerial(int com, const std::string& path) : DeviceLine(com), path_(path) {}
+TtySerial::TtySerial(int com, const std::string& path) : host::DeviceLine(com), path_(path) {}
 
 TtySerial::~TtySerial() { restore(); }
 
@@ -114,7 +114,7 @@ size_t TtySerial::read(uint8_t* buffer, size_t max) {
   if (!open_or_retry() || max == 0) return 0;
   // Each read of a tty costs the kernel a few microseconds, even an empty
   // one: none is made when the wait has just seen nothing come.
-  uint64_t now = monotonic_ns();
+  uint64_t now = host::monotonic_ns();
   if (input_seen(fd_, now) == InputSeen::none) return 0;
   ssize_t n = ::read(fd_, buffer, max);
   input_taken(fd_, n < static_cast<ssize_t>(max), now);
@@ -185,7 +185,7 @@ uint64_t TtySerial::next_event_ns() {
     freed_unseen_ = false;
     return 0;  // at once
   }
-  return DeviceLine::next_event_ns();
+  return host::DeviceLine::next_event_ns();
 }
 
 void TtySerial::on_trouble(int fd) {
@@ -263,4 +263,4 @@ std::string open_failure_text(int error, const std::string& path) {
   }
 }
 
-}  // namespace host
+}  // namespace posix

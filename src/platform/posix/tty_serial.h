@@ -13,9 +13,9 @@
 
 #include "platform/common/device_line.h"
 
-namespace host {
+namespace posix {
 
-class TtySerial : public DeviceLine {
+class TtySerial : public host::DeviceLine {
  public:
   TtySerial(int com, const std::string& path);
   ~TtySerial() override;
@@ -63,6 +63,6 @@ class TtySerial : public DeviceLine {
 // The reason an open failed, as the user should read it.
 std::string open_failure_text(int error, const std::string& path);
 
-}  // namespace host
+}  // namespace posix
 
 #endif
