@@ -17,16 +17,21 @@
 #   - the modelled PC (src/platform/model) and its scheduler
 #     (src/platform/run) include only the platform interface, each other,
 #     the C library and the parts of the C++ library that compute and never
-#     reach the host;
+#     reach the host; the model also the file streams' rules;
+#   - the DOS file streams' rules (src/platform/streams), which the model
+#     and the DOS layer both build, include only their own headers and the
+#     C headers that the DOS layer's C library has;
 #   - the host-neutral backends include neither a POSIX nor a Windows
 #     backend; the POSIX and the Windows backends never include each other;
 #     every backend reaches the core only through its entry and status
-#     headers (startup/startup.h, startup/status.h);
+#     headers (startup/startup.h, startup/status.h), and none includes the
+#     test kit or the file streams' rules;
 #   - the simulated board reaches the program only through the model's
 #     backends (platform/model/backends.h);
 #   - the DOS layer (src/platform/dos) includes only the platform
-#     interface, its own headers (its C library's among them), the
-#     program's entry (startup/startup.h) and the freestanding C headers.
+#     interface, its own headers (its C library's among them), the file
+#     streams' rules, the program's entry (startup/startup.h) and the
+#     freestanding C headers.
 cmake_policy(VERSION 3.20)
 
 set(c_library assert.h ctype.h errno.h limits.h stdarg.h stdbool.h stddef.h stdint.h stdio.h
@@ -35,6 +40,7 @@ set(c_library_cxx cassert cctype cerrno climits csignal cstdarg cstddef cstdint 
     cstring signal.h)
 set(cxx_computing algorithm array deque map new string utility vector)
 set(dos_c_library stdarg.h stddef.h stdint.h stdio.h string.h)
+set(streams_c_library stddef.h stdint.h string.h)
 
 set(core_folders startup terminal loader console serial shared)
 set(floor_startup 4)
@@ -55,7 +61,7 @@ function(layer_of path out)
     set(layer "core_${CMAKE_MATCH_1}")
   elseif(path STREQUAL "src/platform/platform.h")
     set(layer interface)
-  elseif(path MATCHES "^src/platform/(model|run|testkit)/")
+  elseif(path MATCHES "^src/platform/(model|run|testkit|streams)/")
     set(layer ${CMAKE_MATCH_1})
   elseif(path MATCHES "^${windows_dir}/")
     set(layer windows)
@@ -159,7 +165,21 @@ foreach(header IN LISTS includes)
       if(NOT shown IN_LIST c_library AND NOT shown IN_LIST c_library_cxx AND NOT shown IN_LIST cxx_computing)
         set(allowed OFF)
       endif()
-    elseif(NOT layer MATCHES "^(interface|model|run)$")
+    elseif(NOT layer MATCHES "^(interface|model|run)$" AND NOT (file_layer STREQUAL "model" AND layer STREQUAL "streams"))
+      set(allowed OFF)
+    endif()
+  elseif(file_layer STREQUAL "streams")
+    # Built for DOS, its C headers are the DOS layer's own C library's.
+    set(c_header "${shown}")
+    if(NOT system AND shown MATCHES "^platform/dos/libc/([^/]+)$")
+      set(c_header "${CMAKE_MATCH_1}")
+      set(system ON)
+    endif()
+    if(system)
+      if(NOT c_header IN_LIST streams_c_library)
+        set(allowed OFF)
+      endif()
+    elseif(NOT layer STREQUAL "streams")
       set(allowed OFF)
     endif()
   elseif(file_layer MATCHES "^(neutral|posix|windows)$")
@@ -171,7 +191,7 @@ foreach(header IN LISTS includes)
       set(allowed OFF)
     elseif(file_layer STREQUAL "windows" AND layer STREQUAL "posix")
       set(allowed OFF)
-    elseif(layer STREQUAL "testkit")
+    elseif(layer MATCHES "^(testkit|streams)$")
       set(allowed OFF)
     endif()
   elseif(file_layer STREQUAL "dos")
@@ -179,7 +199,7 @@ foreach(header IN LISTS includes)
       if(NOT shown IN_LIST dos_c_library)
         set(allowed OFF)
       endif()
-    elseif(NOT layer MATCHES "^(interface|dos)$" AND NOT shown STREQUAL "startup/startup.h")
+    elseif(NOT layer MATCHES "^(interface|dos|streams)$" AND NOT shown STREQUAL "startup/startup.h")
       set(allowed OFF)
     endif()
   elseif(file_layer STREQUAL "board")

@@ -13,6 +13,7 @@ file(GLOB TARVIK_LAYERED_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/shared/*.cpp ${CMAKE_SOURCE_DIR}/src/shared/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/model/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/model/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/run/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/run/*.h
+  ${CMAKE_SOURCE_DIR}/src/platform/streams/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/streams/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/common/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/common/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/posix/*.h
   ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/windows/*.h

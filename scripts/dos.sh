@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the DOS program, TARVIK.EXE (in build-dos), from the same core
-# sources as the Linux and Windows programs and the DOS platform layer of
-# src/platform/dos, with Debian's clang for a 386 in real mode and GNU ld;
+# sources as the Linux and Windows programs, the DOS platform layer of
+# src/platform/dos and the file streams' rules it shares with the model
+# (src/platform/streams), with Debian's clang for a 386 in real mode and GNU ld;
 # prints the size of each part of its one 64 KB segment; then runs its
 # tests in DOSBox against the Linux build's tarvik-board and packs
 # tarvik-1.44-dos.zip.
@@ -37,7 +38,7 @@ mkdir -p "$dir/obj"
 # the include path, as the compiler sees them here.
 check_layers() {
   local extra=""
-  case "$1" in src/platform/dos/*) extra=";$PWD/src/platform/dos/libc" ;; esac
+  case "$1" in src/platform/dos/* | src/platform/streams/*) extra=";$PWD/src/platform/dos/libc" ;; esac
   cmake -DFILE="$PWD/$1" -DSOURCE_DIR="$PWD" -DSTAMP="$PWD/$dir/layers/$1.checked" -DCOMPILER=clang++ \
     "-DINCLUDE_DIRS=$PWD/src$extra" "-DSYSTEM_DIRS=$(clang++ -print-resource-dir)/include;/usr/include" \
     -P cmake/check_layers.cmake
@@ -45,7 +46,7 @@ check_layers() {
 export -f check_layers
 export dir
 ls src/startup/* src/serial/* src/console/* src/terminal/* src/loader/* src/shared/* \
-   src/platform/dos/*.cpp src/platform/dos/*.h src/platform/dos/libc/* |
+   src/platform/streams/* src/platform/dos/*.cpp src/platform/dos/*.h src/platform/dos/libc/* |
   xargs -P6 -n1 bash -c 'check_layers "$1"' _
 
 # Real-mode code for a 386 (clang's -m16: 32-bit instructions with the
@@ -56,7 +57,7 @@ cxxflags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-pic -fno-exceptions -f
           -ffunction-sections -fdata-sections -Wall -Wextra -Wpedantic -Werror
           -DTARVIK_DOS -isystem src/platform/dos/libc -Isrc)
 sources=(src/startup/*.cpp src/serial/*.cpp src/console/*.cpp src/terminal/*.cpp src/loader/*.cpp
-         src/shared/*.cpp src/platform/dos/*.cpp src/platform/dos/libc/*.cpp)
+         src/shared/*.cpp src/platform/streams/*.cpp src/platform/dos/*.cpp src/platform/dos/libc/*.cpp)
 objects=()
 for source in "${sources[@]}"; do objects+=("$dir/obj/$(echo "${source%.*}" | tr / _).o"); done
 # The whole program compiles in seconds: it is built anew every time.

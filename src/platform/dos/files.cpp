@@ -1,33 +1,22 @@
-// Buffered file streams over DOS handles (INT 21h), in the DOS text and
-// binary conventions of platform.h, and the attributes of a name.
+// Buffered file streams over DOS handles (INT 21h), with the stream rules of
+// streams/dos_stream.h, and the attributes of a name.
 #include <stdint.h>
-#include <string.h>
 
 #include "platform/dos/real_mode.h"
 #include "platform/platform.h"
+#include "platform/streams/dos_stream.h"
 
 namespace {
 
 constexpr uint16_t FILE_BUFFER_SIZE = 512;
-constexpr int END = -1;
-constexpr int CTRL_Z = 0x1A;
+constexpr int END = dos_stream::END;
 constexpr uint16_t IOCTL_IS_DEVICE = 0x80;
 
 }  // namespace
 
-// A stream reads or writes, never both: the program opens its files for one
-// of the two ("r", "w", "rb", "wb"; "a" appends).
 struct DosFile {
-  uint16_t handle;
+  dos_stream::Stream stream;
   uint8_t in_use;
-  uint8_t text;
-  uint8_t writing;
-  uint8_t ended;   // a Ctrl-Z was read: the file ends there
-  uint8_t failed;  // a write failed (a full disk): the stream takes no more
-  int pushed_back;  // one character from dos_ungetc
-  int peeked;       // the character after a CR, read to look for LF
-  uint16_t start;   // the unread bytes of buffer, or the unwritten ones
-  uint16_t count;
   uint8_t buffer[FILE_BUFFER_SIZE];
 };
 
@@ -39,17 +28,6 @@ constexpr uint8_t FILE_POOL_SIZE = 5;
 DosFile pool[FILE_POOL_SIZE];
 
 bool valid(const DosFile* file) { return file != 0 && file >= pool && file < pool + FILE_POOL_SIZE && file->in_use; }
-
-// The mode's kind ('r', 'w' or 'a') and whether it is text; "+" is not
-// taken.
-bool parse_mode(const char* mode, char* kind, uint8_t* text) {
-  if (mode == 0) return false;
-  *kind = mode[0];
-  if (*kind != 'r' && *kind != 'w' && *kind != 'a') return false;
-  if (strchr(mode + 1, '+') != 0) return false;
-  *text = strchr(mode + 1, 'b') == 0;
-  return true;
-}
 
 // Function 3Dh (open) or 3Ch (create, truncating): the handle, or -1.
 long open_handle(const char* name, char kind) {
@@ -96,7 +74,7 @@ bool is_device(uint16_t handle) {
 }
 
 // Functions 3Fh and 40h: the bytes moved, or -1.
-long transfer(uint8_t function, uint16_t handle, void* data, uint16_t count) {
+long transfer(uint8_t function, uint16_t handle, const void* data, uint16_t count) {
   dos::Registers r;
   r.ax = uint16_t(function << 8);
   r.bx = handle;
@@ -106,67 +84,17 @@ long transfer(uint8_t function, uint16_t handle, void* data, uint16_t count) {
   return r.ax;
 }
 
-int next_byte(DosFile* file) {
-  if (file->count == 0) {
-    if (file->writing || file->failed) return END;
-    long n = transfer(0x3F, file->handle, file->buffer, FILE_BUFFER_SIZE);
-    if (n <= 0) return END;
-    file->start = 0;
-    file->count = uint16_t(n);
-  }
-  file->count--;
-  return file->buffer[file->start++];
+long read_handle(int handle, uint8_t* data, size_t count) {
+  return transfer(0x3F, uint16_t(handle), data, uint16_t(count));
 }
-
-int text_getc(DosFile* file) {
-  if (file->ended) return END;
-  int c;
-  if (file->peeked >= 0) {
-    c = file->peeked;
-    file->peeked = -1;
-  } else {
-    c = next_byte(file);
-  }
-  if (c == CTRL_Z) {
-    file->ended = 1;
-    return END;
-  }
-  if (c == '\r') {
-    int next = next_byte(file);
-    if (next == '\n') return '\n';
-    file->peeked = next;
-  }
-  return c;
+long write_handle(int handle, const uint8_t* data, size_t count) {
+  return transfer(0x40, uint16_t(handle), data, uint16_t(count));
 }
-
-int stream_getc(DosFile* file) {
-  if (file->pushed_back >= 0) {
-    int c = file->pushed_back;
-    file->pushed_back = -1;
-    return c;
-  }
-  return file->text ? text_getc(file) : next_byte(file);
-}
-
-bool flush(DosFile* file) {
-  if (file->count == 0) return !file->failed;
-  long n = transfer(0x40, file->handle, file->buffer, file->count);
-  bool done = n == long(file->count);
-  if (!done) file->failed = 1;
-  file->count = 0;
-  return done;
-}
-
-bool put_byte(DosFile* file, uint8_t byte) {
-  if (file->failed) return false;
-  if (file->count == FILE_BUFFER_SIZE && !flush(file)) return false;
-  file->buffer[file->count++] = byte;
-  return true;
-}
+const dos_stream::Transfers handle_transfers = {read_handle, write_handle};
 
 int close_stream(DosFile* file) {
-  bool flushed = !file->writing || flush(file);
-  close_handle(file->handle);
+  bool flushed = dos_stream::finish(file->stream);
+  close_handle(uint16_t(file->stream.handle));
   file->in_use = 0;
   return flushed ? 0 : END;
 }
@@ -175,8 +103,8 @@ int close_stream(DosFile* file) {
 
 DosFile* dos_open(const char* name, const char* mode) {
   char kind = 0;
-  uint8_t text = 0;
-  if (name == 0 || name[0] == 0 || !parse_mode(mode, &kind, &text)) return 0;
+  bool text = false;
+  if (name == 0 || name[0] == 0 || !dos_stream::parse_mode(mode, &kind, &text)) return 0;
   DosFile* slot = 0;
   for (DosFile& file : pool) {
     if (!file.in_use) {
@@ -191,53 +119,29 @@ DosFile* dos_open(const char* name, const char* mode) {
     close_handle(uint16_t(handle));
     return 0;
   }
-  slot->handle = uint16_t(handle);
+  dos_stream::open(slot->stream, handle_transfers, slot->buffer, FILE_BUFFER_SIZE, int(handle), kind, text);
   slot->in_use = 1;
-  slot->text = text;
-  slot->writing = kind != 'r';
-  slot->ended = 0;
-  slot->failed = 0;
-  slot->pushed_back = -1;
-  slot->peeked = -1;
-  slot->start = 0;
-  slot->count = 0;
   return slot;
 }
 
 int dos_getc(DosFile* file) {
   if (!valid(file)) return END;
-  return stream_getc(file);
+  return dos_stream::get(file->stream);
 }
 
 int dos_ungetc(int c, DosFile* file) {
-  if (!valid(file) || c < 0 || file->pushed_back >= 0) return END;
-  file->pushed_back = c & 0xFF;
-  return file->pushed_back;
+  if (!valid(file)) return END;
+  return dos_stream::unget(c, file->stream);
 }
 
 char* dos_gets(char* buffer, int size, DosFile* file) {
-  if (buffer == 0 || size <= 0 || !valid(file)) return 0;
-  int length = 0;
-  while (length < size - 1) {
-    int c = stream_getc(file);
-    if (c < 0) break;
-    buffer[length++] = char(c);
-    if (c == '\n') break;
-  }
-  if (length == 0 && size > 1) return 0;
-  buffer[length] = 0;
-  return buffer;
+  if (!valid(file)) return 0;
+  return dos_stream::get_line(buffer, size, file->stream);
 }
 
 size_t dos_write(const void* data, size_t count, DosFile* file) {
-  if (!valid(file) || data == 0 || !file->writing) return 0;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  for (; done < count; done++) {
-    if (file->text && bytes[done] == '\n' && !put_byte(file, '\r')) break;
-    if (!put_byte(file, bytes[done])) break;
-  }
-  return done;
+  if (!valid(file) || data == 0 || !file->stream.writing) return 0;
+  return dos_stream::write(file->stream, static_cast<const uint8_t*>(data), count);
 }
 
 int dos_close(DosFile* file) {
