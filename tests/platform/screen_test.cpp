@@ -80,6 +80,18 @@ TEST(Video, ScrollUpMovesOnlyTheWindowAndFillsWithTheAttribute) {
   EXPECT_EQ(pctest::row_text(4), "row4");
 }
 
+TEST(Video, ScrollDownMovesOnlyTheWindowAndFillsWithTheAttribute) {
+  pctest::reset();
+  fill_rows(25);
+  video_scroll_down(2, 0x47, 5, 0, 10, 3);  // columns 0-3 of rows 5-10
+  EXPECT_EQ(pctest::row_text(5), "");
+  EXPECT_EQ(pctest::cell_attr(6, 3), 0x47);
+  EXPECT_EQ(pctest::row_text(7), "row5");
+  EXPECT_EQ(pctest::row_text(10), "row80");  // from "row8"; the "0" of "row10" stays behind
+  EXPECT_EQ(pctest::row_text(11), "row11");
+  EXPECT_EQ(pctest::row_text(4), "row4");
+}
+
 TEST(Video, ScrollDownAndLineCountZeroBlanksTheWindow) {
   pctest::reset();
   fill_rows(25);

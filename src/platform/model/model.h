@@ -136,8 +136,8 @@ struct Screen {
   Cell& at(int row, int column) { return cells[size_t(row) * MAX_COLUMNS + size_t(column)]; }
   void set_mode(uint8_t mode_number);  // the BIOS mode set: blank page, home, default shape
   void blank(int top, int left, int bottom, int right, uint8_t attribute);
-  void scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right);
-  void scroll_down(int lines, uint8_t attribute, int top, int left, int bottom, int right);
+  enum class Scroll { up, down };  // the window's rows move towards its top, or its bottom
+  void scroll(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom, int right);
   void teletype(uint8_t character);  // BEL is left to the caller
   void changed() { ++version; }
 };

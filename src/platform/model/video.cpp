@@ -39,40 +39,31 @@ void Screen::blank(int top, int left, int bottom, int right, uint8_t attribute) 
   }
 }
 
-void Screen::scroll_up(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+// Functions 06h and 07h: the window clipped to the screen moves by lines
+// rows, the rows it leaves blanked with the attribute; 0 lines, or as many
+// as the window holds, blank it whole.
+void Screen::scroll(Scroll direction, int lines, uint8_t attribute, int top, int left, int bottom, int right) {
   bottom = clamp(bottom, 0, rows - 1);
   right = clamp(right, 0, columns - 1);
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines >= height) {
     blank(top, left, bottom, right, attribute);
-  } else {
+    changed();
+    return;
+  }
+  // Row by row as one block each: a line feed on the last row scrolls the
+  // whole page, and received text does that once a line.
+  size_t width = size_t(right - left + 1) * sizeof(Cell);
+  if (direction == Scroll::up) {
     if (top == 0 && left == 0 && right == columns - 1 && machine().display != nullptr)
       machine().display->rows_leaving(ScreenView{cells.data(), rows, columns, cursor_row, cursor_column,
                                                  cursor_start, cursor_end, version},
                                       lines);
-    // Row by row as one block each: a line feed on the last row scrolls the
-    // whole page, and received text does that once a line.
-    size_t width = size_t(right - left + 1);
-    for (int row = top; row + lines <= bottom; ++row) {
-      memmove(&at(row, left), &at(row + lines, left), width * sizeof(Cell));
-    }
+    for (int row = top; row + lines <= bottom; ++row) memmove(&at(row, left), &at(row + lines, left), width);
     blank(bottom - lines + 1, left, bottom, right, attribute);
-  }
-  changed();
-}
-
-void Screen::scroll_down(int lines, uint8_t attribute, int top, int left, int bottom, int right) {
-  bottom = clamp(bottom, 0, rows - 1);
-  right = clamp(right, 0, columns - 1);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines == 0 || lines >= height) {
-    blank(top, left, bottom, right, attribute);
   } else {
-    for (int row = bottom; row - lines >= top; --row) {
-      for (int column = left; column <= right; ++column) at(row, column) = at(row - lines, column);
-    }
+    for (int row = bottom; row - lines >= top; --row) memmove(&at(row, left), &at(row - lines, left), width);
     blank(top, left, top + lines - 1, right, attribute);
   }
   changed();
@@ -90,7 +81,7 @@ void Screen::teletype(uint8_t character) {
       if (cursor_row < rows - 1) {
         ++cursor_row;
       } else {
-        scroll_up(1, at(cursor_row, cursor_column).attribute, 0, 0, rows - 1, columns - 1);
+        scroll(Scroll::up, 1, at(cursor_row, cursor_column).attribute, 0, 0, rows - 1, columns - 1);
       }
       break;
     case BS:
@@ -166,13 +157,13 @@ void video_get_cursor(uint8_t page, uint8_t* row, uint8_t* column, uint8_t* star
 void video_scroll_up(uint8_t lines, uint8_t fill_attribute, uint8_t top, uint8_t left,
                      uint8_t bottom, uint8_t right) {
   enter(Call::activity);
-  screen().scroll_up(lines, fill_attribute, top, left, bottom, right);
+  screen().scroll(Screen::Scroll::up, lines, fill_attribute, top, left, bottom, right);
 }
 
 void video_scroll_down(uint8_t lines, uint8_t fill_attribute, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right) {
   enter(Call::activity);
-  screen().scroll_down(lines, fill_attribute, top, left, bottom, right);
+  screen().scroll(Screen::Scroll::down, lines, fill_attribute, top, left, bottom, right);
 }
 
 namespace {
