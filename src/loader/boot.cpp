@@ -49,6 +49,15 @@ uint16_t stopped(uint16_t result, uint8_t status, const char* text) {
   return result;
 }
 
+// The line byte a stage waited for did not come (the receive time-out) or
+// came wrong: the reason says which, with the byte that came.
+uint16_t wrong_answer(uint16_t result, uint8_t answer, const char* silence, const char* to_what) {
+  if (rx_timeout) return stopped(result, EXIT_BOOT, silence);
+  char text[80];
+  snprintf(text, sizeof text, "answer %02X to %s", unsigned(answer), to_what);
+  return stopped(result, EXIT_BOOT, text);
+}
+
 // A monitor command that failed, named with what went wrong; the run
 // ends with the boot's status. after is said behind it.
 uint16_t monitor_failed(const char* command, uint8_t code, const char* after) {
@@ -144,14 +153,9 @@ uint16_t boot_monitor() {
   uint8_t answer = read_line_byte();
   if (answer != GREETING_ANSWER) {
     con_printf("\n++++ ERROR: CONFIGURATION ERROR!\n");
-    if (rx_timeout) {
-      return stopped(BOOT_FAILED, EXIT_BOOT,
-                     "no answer to the greeting after BOOT: the monitor did not come up, check BOOT");
-    }
-    char text[80];
-    snprintf(text, sizeof text, "answer %02X to the greeting after BOOT, not AA: check BOOT",
-             unsigned(answer));
-    return stopped(BOOT_FAILED, EXIT_BOOT, text);
+    return wrong_answer(BOOT_FAILED, answer,
+                        "no answer to the greeting after BOOT: the monitor did not come up, check BOOT",
+                        "the greeting after BOOT, not AA: check BOOT");
   }
 
   const char* flash = program_file("FLASH");
@@ -212,14 +216,9 @@ uint16_t wake_and_boot() {
     return stopped(BOOT_FAILED, EXIT_BOOT, "the loader answered AA to the wake byte: reset the board, start again");
   }
   if (!is_boot_id(id)) {
-    if (rx_timeout) {
-      return stopped(BOOT_NO_TARGET, EXIT_BOOT,
-                     "no answer to the wake byte: reset the board, check the rate B(n) and the port");
-    }
-    char text[80];
-    snprintf(text, sizeof text, "answer %02X to the wake byte, no loader's: check the rate B(n) and the port",
-             unsigned(id));
-    return stopped(BOOT_NO_TARGET, EXIT_BOOT, text);
+    return wrong_answer(BOOT_NO_TARGET, id,
+                        "no answer to the wake byte: reset the board, check the rate B(n) and the port",
+                        "the wake byte, no loader's: check the rate B(n) and the port");
   }
   return boot_monitor();
 }
