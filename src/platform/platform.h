@@ -55,6 +55,9 @@ void dos_write_stdout(const char* text, size_t count);
 // Console line input: one line typed at the keyboard, echoed at the cursor
 // with backspace editing, the line end not included. At most size - 1
 // characters and a terminating zero. Returns the number of characters.
+// The dialogs read their names through the program's own line input
+// (con_read_line) instead, so that keys typed ahead of a prompt reach it in
+// order.
 size_t dos_read_line(char* buffer, size_t size);
 
 const char* dos_getenv(const char* name);  // 0 when not set
