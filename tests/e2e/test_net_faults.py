@@ -139,8 +139,14 @@ s2n = Ser2net(work, board.path, "delay")
 relay = Relay(s2n.telnet_port, delay=0.1)
 folder = os.path.join(work, "examples")
 shutil.copytree(os.path.join(SRC, "examples"), folder)
+# The example's steps wait for 5 quiet ticks (0.27 s), barely more than the
+# 200 ms round trip: on a loaded machine the relay's own pauses can pass for
+# the end of the answer. Over such a link a script waits longer; the
+# example itself runs as it is in the examples' test.
+with open(os.path.join(folder, "slow-link.scr"), "w") as script:
+    script.write("20:outp help.txt\n20:\"help\"\n20:R\n20:outp help.txt\n20:exit\n")
 began = time.monotonic()
-result = subprocess.run(["timeout", "200", TARVIK, "B(57600)", "S(ask-and-capture.scr)"], cwd=folder,
+result = subprocess.run(["timeout", "200", TARVIK, "B(57600)", "S(slow-link.scr)"], cwd=folder,
                         stdin=subprocess.DEVNULL, capture_output=True,
                         env=dict(os.environ, TARVIK_COM1=relay.address()))
 out = result.stdout.decode("latin-1") + result.stderr.decode("latin-1")
