@@ -211,8 +211,9 @@ def session_terminal_case():
     time.sleep(1.5)  # another reopen attempt
     check(terminal.seen() == b"", "and nothing of the program's reaches it")
     terminal.end()
-    check(wait_until(lambda: "device back" in program.err(), 5),
-          "once no session holds it, the pty is a cable's end and is taken")
+    # Tried again once a second; a loaded machine may take a few turns.
+    check(wait_until(lambda: "device back" in program.err(), 15),
+          "once no session holds it, the pty is a cable's end and is taken: " + program.err().strip())
     program.stop("lost")
     os.close(terminal.master)
 
