@@ -59,6 +59,10 @@ const std::string& sandbox() {
 std::string sandbox_path(const std::string& name) { return sandbox() + "/" + name; }
 
 void write_file(const std::string& name, const uint8_t* data, size_t size) {
+  // A new file in place of the old one: cutting a file that still has
+  // unwritten pages down to nothing makes some file systems (ext4) write
+  // them out first, a wait of milliseconds on every input.
+  std::remove(sandbox_path(name).c_str());
   std::ofstream out(sandbox_path(name), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }

@@ -28,6 +28,7 @@ void open_line(uint16_t baud = 57600);
 // refused as if it did not exist.
 const std::string& sandbox();
 std::string sandbox_path(const std::string& name);
+// A new file each time (the old one is removed, not cut short).
 void write_file(const std::string& name, const uint8_t* data, size_t size);
 void write_file(const std::string& name, const std::string& text);
 std::string read_file(const std::string& name);

@@ -71,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += length;
   size -= length;
 
+  // The files of the last input go (the capture is made afresh, not cut
+  // short: see fuzz::write_file).
+  fuzz::clear_sandbox();
   fuzz::fresh_pc();
   uint64_t total = uint64_t(pattern.size()) * repeats;
   FloodPeer target(pattern, total < FLOOD_LIMIT ? total : FLOOD_LIMIT);
