@@ -24,8 +24,8 @@ fuzz::FileImage image_of(const fuzz::Bytes& file) {
   return fuzz::starts_object_file(file) ? fuzz::read_object_image(file) : fuzz::read_hex_image(file);
 }
 
+// The file is in the sandbox as FLASH.
 void load_as_flash(const fuzz::Bytes& file) {
-  fuzz::write_file("FLASH", file.data(), file.size());
   std::string path = fuzz::sandbox_path("FLASH");
   fuzz::FileImage expected = image_of(file);
 
@@ -82,10 +82,16 @@ void stream_as_boot(const fuzz::Bytes& file) {
 // records past the end.
 constexpr size_t MOST_READ_PAST_END = 512;
 
+// The byte at a place in the file as the program reads it: 0xFF past the
+// end.
+uint8_t read_at(const fuzz::Bytes& file, size_t at) { return at < file.size() ? file[at] : 0xFF; }
+
 bool records_within_bounds(const fuzz::Bytes& file) {
   size_t at = 0;
-  while (at + 3 <= file.size() && file[at] != 0xFF) {
-    at += 3 + (size_t(file[at + 1]) | size_t(file[at + 2]) << 8);
+  // A record whose header runs over the end (one or two bytes of it in the
+  // file) has a length of 0xFF00 or more.
+  while (at < file.size() && file[at] != 0xFF) {
+    at += 3 + (size_t(read_at(file, at + 1)) | size_t(read_at(file, at + 2)) << 8);
     if (at > file.size() + MOST_READ_PAST_END) return false;
   }
   return true;
@@ -94,9 +100,8 @@ bool records_within_bounds(const fuzz::Bytes& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Bytes file(data, data + size);
   if (!records_within_bounds(file)) return 0;
-  load_as_flash(file);
-  std::remove(fuzz::sandbox_path("FLASH").c_str());
   fuzz::write_file("FLASH", file.data(), file.size());
+  load_as_flash(file);
   stream_as_boot(file);
   return 0;
 }
