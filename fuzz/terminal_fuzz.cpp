@@ -7,10 +7,11 @@
 // Throughout, the ring never holds more than it has room for.
 //
 // Input: a flag byte (bit 0: free mode; bits 1-6: how many times the
-// target repeats its bytes, plus one), the length of the target's bytes
-// (two bytes, low first), those bytes, then keys of three bytes each
-// (character, scan code, ticks to wait before the key: its low four
-// bits, as every tick waited is a turn of the idle machine).
+// target repeats its bytes, plus one, up to the flood limits below), the
+// length of the target's bytes (two bytes, low first), those bytes, then
+// keys of three bytes each (character, scan code, ticks to wait before the
+// key: its low four bits, as every tick waited is a turn of the idle
+// machine).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,10 +28,23 @@ namespace {
 
 constexpr uint8_t CTRL_Q = 0x11;
 constexpr uint32_t RUN_TICKS = 1500;
-// Enough to fill the ring (4096) and the UART behind it while the display
-// is held, little enough to fuzz quickly: every byte of the flood costs the
-// machine a wait for its arrival.
-constexpr uint64_t FLOOD_LIMIT = 6144;
+// Every byte of the flood costs the machine a wait for its arrival, and
+// the program shows each byte before the next one arrives: the ring fills
+// only while something holds the display. Such a flood is long enough to
+// fill the ring and leave bytes waiting in the UART when the hold begins
+// within its first 512 bytes (the seed ring_full does); any other flood
+// stops after 512 bytes, as more of it only goes through the same steps.
+constexpr uint64_t HELD_FLOOD_LIMIT = RX_RING_SIZE + 512;
+constexpr uint64_t FREE_FLOOD_LIMIT = 512;
+
+// A typed XOFF holds the display; in the free mode so does a dialog, which
+// an extended key (character 0) may open.
+bool may_hold_display(const uint8_t* keys, size_t size, bool free_mode) {
+  for (size_t i = 0; i + 3 <= size; i += 3) {
+    if (keys[i] == 0x13 || (free_mode && keys[i] == 0)) return true;
+  }
+  return false;
+}
 
 std::string captured_form(const FloodPeer& target, uint64_t count) {
   std::string text;
@@ -53,7 +67,7 @@ pctest::RunResult run_until_quiet(FloodPeer& target) {
     fuzz::check(rx_held() <= RX_RING_SIZE, "the ring holds no more than its room");
     if (fuzz::idle_turns() == idle_before) return false;
     idle_before = fuzz::idle_turns();
-    return pctest::keys_waiting() == 0 && target.over(pctest::now_ns()) && drained();
+    return target.over(pctest::now_ns()) && pctest::keys_waiting() == 0 && drained();
   }, RUN_TICKS);
 }
 
@@ -74,9 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The files of the last input go (the capture is made afresh, not cut
   // short: see fuzz::write_file).
   fuzz::clear_sandbox();
-  fuzz::fresh_pc();
+  // COM1 alone: an idle COM2 would only be played on every wake.
+  pctest::Config config;
+  config.com_base[1] = 0;
+  fuzz::fresh_pc(config);
   uint64_t total = uint64_t(pattern.size()) * repeats;
-  FloodPeer target(pattern, total < FLOOD_LIMIT ? total : FLOOD_LIMIT);
+  uint64_t limit = may_hold_display(data, size, free_mode) ? HELD_FLOOD_LIMIT : FREE_FLOOD_LIMIT;
+  FloodPeer target(pattern, total < limit ? total : limit);
   pctest::attach_peer(1, &target);
   fuzz::open_line();
   for (size_t i = 0; i + 3 <= size; i += 3) {
