@@ -127,4 +127,37 @@ TEST(IdleWait, SleepsAgainSoonAfterSendingAKey) {
   EXPECT_LE(polls_after, 120) << "the program spun after sending the key";
 }
 
+// The polls after a turn in which the program did something (here: drew a
+// character) count towards going idle at once: the machine waits at the
+// end of the next turn, instead of spending that turn only noticing that
+// something had changed and polling through one more.
+TEST(IdleWait, WaitsOneTurnAfterABusyTurn) {
+  CountingWaits clock;
+  pc::machine_reset(pc::MachineConfig());
+  pc::machine_set_clock(&clock);
+  pc::run::Cadence cadence(&clock);
+  pc::machine_set_run_policy(&cadence);
+  OneByte peer;
+  peer.sent = true;  // a silent board
+  std::unique_ptr<pc::SerialBackend> link(pc::make_link(&peer, &clock));
+  pc::machine_set_serial(1, 0x3F8, link.get());
+
+  // As a loop that waits with a time-out polls: the tick count, the line.
+  auto poll_until_wait = [&] {
+    int polls = 0;
+    for (int waits = clock.waits; clock.waits == waits && polls < 100000; ++polls) {
+      bios_ticks();
+      port_in(0x3FD);
+    }
+    return polls;
+  };
+  poll_until_wait();
+  poll_until_wait();  // the first turns after a wait are the short ones
+  video_write_char(0, 'a', 7, 1);
+  // What is left of the busy turn, then one turn of 64 calls: two calls a
+  // poll. Noticing the change in a turn of its own took 32 polls more.
+  int polls = poll_until_wait();
+  EXPECT_LE(polls, 64) << "a whole turn went by before the polls counted";
+}
+
 }  // namespace

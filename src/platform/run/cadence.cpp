@@ -82,6 +82,9 @@ bool Cadence::service_due() {
 bool Cadence::quiet(const CallNotes& calls) {
   Machine& m = machine();
   if (calls.busy) {
+    // What changed in this turn the program has done or seen: the polls
+    // of the next turn count from here.
+    events_at_poll_ = m.events;
     start_quiet_spell();
     return false;
   }
