@@ -33,9 +33,9 @@ constexpr uint32_t RUN_TICKS = 1500;
 // only while something holds the display. Such a flood is long enough to
 // fill the ring and leave bytes waiting in the UART when the hold begins
 // within its first 512 bytes (the seed ring_full does); any other flood
-// stops after 512 bytes, as more of it only goes through the same steps.
+// stops after 256 bytes, as more of it only goes through the same steps.
 constexpr uint64_t HELD_FLOOD_LIMIT = RX_RING_SIZE + 512;
-constexpr uint64_t FREE_FLOOD_LIMIT = 512;
+constexpr uint64_t FREE_FLOOD_LIMIT = 256;
 
 // A typed XOFF holds the display; in the free mode so does a dialog, which
 // an extended key (character 0) may open.
