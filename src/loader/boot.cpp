@@ -123,6 +123,14 @@ uint16_t stream_failed(const char* message) {
   return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: BOOT has a corrupted record");
 }
 
+// A break (Ctrl-C, SIGINT) ends the scan and the load of FLASH as at the end
+// of the file. What was read by then is no image to start: the run says
+// so and ends with the boot's status. break_flag stays set, so the
+// terminal still hands the Ctrl-C to the board.
+uint16_t broken_off() {
+  return stopped(BOOT_FAILED, EXIT_BOOT, "boot broken off by Ctrl-C: FLASH not started");
+}
+
 uint8_t stream_byte(uint32_t, uint8_t byte) {
   serial_put(byte);
   return 1;
@@ -162,6 +170,7 @@ uint16_t boot_monitor() {
   if (!scan_program_file(flash)) {
     return stopped(BOOT_FAILED, EXIT_CONFIG, "boot stopped: the FLASH file is missing or corrupted");
   }
+  if (break_flag) return broken_off();
   // A file without a single data record (text, zeros, an end record only)
   // is no image: its range would ask for memory at FFFFFF and start there.
   if (image_low > image_end) {
@@ -184,6 +193,7 @@ uint16_t boot_monitor() {
       }
       return stopped(BOOT_FAILED, EXIT_CONFIG, "loading stopped: the FLASH file is missing or corrupted");
     }
+    if (break_flag) return broken_off();
     // Asked for: what the monitor holds now is checked once more, and an
     // image that differs from FLASH is not started.
     if (verify_requested()) {

@@ -178,6 +178,43 @@ TEST_F(BootTest, BreakEndsTheStreamAtTheNextRecord) {
   EXPECT_EQ(row(1), "++++ ERROR: CONFIGURATION ERROR!");
 }
 
+// A Ctrl-C during the load (or the scan before it) stops the reading of
+// FLASH as at its end; what was loaded by then is not started, and the
+// run does not count as booted.
+class BreakDuringLoad : public BootTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BreakDuringLoad, LeavesThePartImageUnstarted) {
+  size_t break_at = GetParam();  // the number of commands when the break comes
+  target.answer = [this, break_at](const FakeTarget::Packet& p) {
+    if (target.commands().size() == break_at) break_flag = 1;
+    if (p.command() == 16) return FakeTarget::data_reply(0);
+    return Bytes{0x06};
+  };
+  EXPECT_EQ(boot(), 2);
+  std::vector<uint8_t> commands = target.commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), 6), 0);
+  ASSERT_NE(boot_problem(), nullptr);
+  EXPECT_STREQ(boot_problem(), "boot broken off by Ctrl-C: FLASH not started");
+  EXPECT_EQ(run_status, EXIT_BOOT);
+  EXPECT_EQ(break_flag, 1);  // the terminal still hands the Ctrl-C to the board
+}
+
+// At the range check, before the first block, and after the second block.
+INSTANTIATE_TEST_SUITE_P(Moments, BreakDuringLoad, ::testing::Values(size_t(1), size_t(3)));
+
+TEST_F(BootTest, BreakDuringTheScanStartsNothing) {
+  // The break comes with the greeting's answer, before FLASH is read.
+  auto take = pctest::peer(1).on_byte;
+  pctest::peer(1).on_byte = [this, take](uint8_t b) {
+    take(b);
+    if (target.stage == FakeTarget::Stage::monitor && target.packets.empty()) break_flag = 1;
+  };
+  EXPECT_EQ(boot(), 2);
+  EXPECT_TRUE(target.packets.empty());
+  ASSERT_NE(boot_problem(), nullptr);
+  EXPECT_EQ(std::string(boot_problem()).substr(0, 26), "boot broken off by Ctrl-C:");
+}
+
 TEST_F(BootTest, MissingFlashFileIsNamed) {
   std::filesystem::remove(dir.path("FLASH"));
   EXPECT_EQ(boot(), 2);
