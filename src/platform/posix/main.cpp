@@ -18,6 +18,7 @@
 #include "platform/common/program_host.h"
 #include "platform/common/run_outcome.h"
 #include "platform/common/shown_text.h"
+#include "platform/common/status_pace.h"
 #include "platform/common/system_host.h"
 #include "platform/model/machine.h"
 #include "platform/posix/curses_display.h"
@@ -35,6 +36,7 @@ posix::MonotonicClock host_clock;
 pc::run::Cadence cadence(&host_clock);
 posix::CursesDisplay* curses = nullptr;
 posix::TerminalKeys* keys = nullptr;
+host::StatusPace status_pace;
 termios stdin_found;
 bool stdin_raw = false;
 
@@ -112,21 +114,36 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 void make_stdin_raw();
 
 void after_wait() {
-  if (host::watch_run(curses == nullptr)) posix::wake_up();
+  if (!curses && host::watch_run(true)) posix::wake_up();
   if (curses) {
     // A resize or a continue is shown at once. The status line is not
     // compared here: whatever ended the wait (a key, a byte) is the
-    // program's to take first, and the status is compared before the next
-    // wait (a device lost or back ends the wait that follows at once).
+    // program's to take first, and the status is compared in or before a
+    // following wait (a device lost or back ends the wait that follows at
+    // once).
     if (posix::display_event_pending()) curses->present_host_changes(pc::machine_screen());
   } else if (stdin_raw && posix::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }
 }
 
-void before_wait() {
-  if (host::watch_run(curses == nullptr)) posix::wake_up();
+void look_at_status() {
+  status_pace.looked();
   if (curses) curses->present_host_changes(pc::machine_screen());
+}
+
+// The status line is compared when its pace says: before the wait, or
+// within it (see status_pace.h).
+uint64_t before_wait(uint64_t deadline_ns) {
+  if (!curses) {
+    if (host::watch_run(true)) posix::wake_up();
+    return pc::NEVER;
+  }
+  uint64_t now = host::monotonic_ns();
+  uint64_t at = status_pace.look_at(now, deadline_ns);
+  if (at > now) return at;
+  look_at_status();
+  return pc::NEVER;
 }
 
 void make_stdin_raw() {
@@ -201,7 +218,7 @@ int main(int argc, char** argv) {
   pc::machine_set_host(&program_host);
   host_clock.set_trouble_handler(trouble);
   host_clock.set_after_wait(after_wait);
-  host_clock.set_before_wait(before_wait);
+  host_clock.set_before_wait(before_wait, look_at_status);
   pc::machine_set_clock(&host_clock);
   pc::machine_set_run_policy(&cadence);
 

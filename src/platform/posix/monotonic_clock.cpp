@@ -51,7 +51,7 @@ void input_taken(int fd, bool drained, uint64_t now_ns) {
 
 void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
                           const pc::WaitHandle* rooms, size_t room_count, uint64_t deadline_ns) {
-  if (before_wait_) before_wait_();
+  uint64_t look_ns = before_wait_ ? before_wait_(deadline_ns) : pc::NEVER;
   constexpr size_t MAX_FDS = 32;
   pollfd fds[MAX_FDS];
   nfds_t count = 0;
@@ -62,17 +62,28 @@ void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
   for (size_t i = 0; i < room_count && count < MAX_FDS; ++i)
     if (rooms[i] >= 0) fds[count++] = pollfd{int(rooms[i]), POLLOUT, 0};
 
-  timespec timeout;
-  timespec* limit = nullptr;
-  if (deadline_ns != pc::NEVER) {
-    uint64_t now = host::monotonic_ns();
-    uint64_t left = deadline_ns > now ? deadline_ns - now : 0;
-    timeout.tv_sec = static_cast<time_t>(left / 1000000000u);
-    timeout.tv_nsec = static_cast<long>(left % 1000000000u);
-    limit = &timeout;
+  int ready;
+  uint64_t woken;
+  for (;;) {
+    bool looking = look_ns < deadline_ns;
+    uint64_t until = looking ? look_ns : deadline_ns;
+    timespec timeout;
+    timespec* limit = nullptr;
+    if (until != pc::NEVER) {
+      uint64_t now = host::monotonic_ns();
+      uint64_t left = until > now ? until - now : 0;
+      timeout.tv_sec = static_cast<time_t>(left / 1000000000u);
+      timeout.tv_nsec = static_cast<long>(left % 1000000000u);
+      limit = &timeout;
+    }
+    ready = ppoll(fds, count, limit, nullptr);
+    woken = host::monotonic_ns();
+    // Nothing has ended the wait by the host's moment: it looks, and the
+    // wait goes on to its own end.
+    if (!looking || ready != 0 || woken < look_ns) break;
+    look_ns = pc::NEVER;
+    if (wait_look_) wait_look_();
   }
-  int ready = ppoll(fds, count, limit, nullptr);
-  uint64_t woken = host::monotonic_ns();
   for (nfds_t i = 0; i < count; ++i) {
     short events = ready > 0 ? fds[i].revents : 0;
     if (fds[i].fd == wake_fd()) {

@@ -27,9 +27,17 @@ class MonotonicClock : public pc::ClockBackend {
   // size, the status line) can be shown then.
   typedef void (*AfterWait)();
   void set_after_wait(AfterWait after) { after_wait_ = after; }
-  // Called before every wait: what the program changed without drawing (a
-  // hold, capture switched on) reaches the status line before it sleeps.
-  void set_before_wait(AfterWait before) { before_wait_ = before; }
+  // Called before every wait, with its deadline: what the program changed
+  // without drawing (a hold, capture switched on) is to reach the status
+  // line. It returns a moment within the wait at which the host looks for
+  // that (the look), if nothing has ended the wait by then; pc::NEVER when
+  // it has looked already or looks in a later wait.
+  typedef uint64_t (*BeforeWait)(uint64_t deadline_ns);
+  typedef void (*WaitLook)();
+  void set_before_wait(BeforeWait before, WaitLook look) {
+    before_wait_ = before;
+    wait_look_ = look;
+  }
 
   uint64_t now_ns() override { return host::monotonic_ns(); }
   // The handles are descriptors; the wait is ppoll with the signals'
@@ -40,7 +48,8 @@ class MonotonicClock : public pc::ClockBackend {
  private:
   TroubleHandler trouble_ = nullptr;
   AfterWait after_wait_ = nullptr;
-  AfterWait before_wait_ = nullptr;
+  BeforeWait before_wait_ = nullptr;
+  WaitLook wait_look_ = nullptr;
 };
 
 }  // namespace posix
