@@ -104,6 +104,13 @@ void leave_lines_with_xoff() {
   }
 }
 
+void note_lined_uarts() {
+  Machine& m = machine();
+  m.lined_count = 0;
+  for (Uart& uart : m.uarts)
+    if (uart.line() != nullptr) m.lined[m.lined_count++] = &uart;
+}
+
 [[gnu::noinline]] void deliver_break_and_exit() {
   Machine& m = machine();
   if (m.handler_depth > 0) return;  // from the main line only
@@ -149,8 +156,9 @@ uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now
 bool stop_pending() { return exit_requested != 0 || break_requested != 0; }
 
 void service_devices() {
-  the_machine.clock_seen_ns = now_ns();
-  for (Uart& uart : the_machine.uarts) uart.service();
+  Machine& m = the_machine;
+  m.clock_seen_ns = now_ns();
+  for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->service();
 }
 
 void pull_keys() {
@@ -200,7 +208,7 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
 void enter_full() {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
-  for (Uart& uart : m.uarts) uart.flush_output();  // a run the program has ended
+  for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->flush_output();  // a run the program has ended
   CallNotes calls = m.calls;
   m.calls = CallNotes();
   uint32_t fast_calls = NO_POLICY_FAST_CALLS;
@@ -264,10 +272,12 @@ void machine_set_serial(int com, uint16_t base, SerialBackend* line) {
     // The port's UART goes silent.
     if (Uart* uart = uart_at(listed != 0 ? listed : STANDARD_BASES[com - 1])) uart->attach(nullptr);
     listed = 0;
+    note_lined_uarts();
     return;
   }
   listed = base;
   if (Uart* uart = uart_at(base)) uart->attach(line);
+  note_lined_uarts();
   devices_changed();
 }
 

@@ -90,7 +90,6 @@ class Uart {
   bool divisor_changed_ = false;
   bool modem_reported_ = false;
   uint32_t speed_ = 0;  // 0 until a divisor is programmed
-  std::array<uint8_t, UART_FIFO_SIZE> fifo_{};
   size_t head_ = 0, count_ = 0;
   uint8_t last_received_ = 0;
   bool line_may_hold_more_ = false;  // the FIFO was filled to the brim
@@ -111,7 +110,6 @@ class Uart {
   // A run of bytes the transmitter has taken while the wire was busy,
   // handed to the line in one write (the rule is in uart.cpp).
   bool run_open_ = false;
-  std::array<uint8_t, UART_RUN_SIZE> run_{};
   size_t run_count_ = 0;
   std::deque<uint8_t> tx_queue_;  // written while the holding register was full
 
@@ -121,17 +119,22 @@ class Uart {
   bool reset_playing_ = false;
   size_t reset_step_ = 0;
   uint64_t reset_next_ns_ = 0;  // when the next step is due
+
+  // The buffers last: the state that every turn reads stays together, in
+  // a line or two, ahead of them.
+  std::array<uint8_t, UART_RUN_SIZE> run_{};
+  std::array<uint8_t, UART_FIFO_SIZE> fifo_{};
 };
 
 // ---- Text screen -------------------------------------------------------------
 
 struct Screen {
-  std::array<Cell, MAX_ROWS * MAX_COLUMNS> cells{};
   int rows = 25, columns = 80;
   int cursor_row = 0, cursor_column = 0;
   uint8_t cursor_start = 6, cursor_end = 7;
   uint8_t mode = 3;
-  uint64_t version = 1;
+  uint64_t version = 1;  // every turn compares it: ahead of the cells
+  std::array<Cell, MAX_ROWS * MAX_COLUMNS> cells{};
 
   Cell& at(int row, int column) { return cells[size_t(row) * MAX_COLUMNS + size_t(column)]; }
   void set_mode(uint8_t mode_number);  // the BIOS mode set: blank page, home, default shape
@@ -174,8 +177,12 @@ struct Machine {
   CallHook call_hook = nullptr;
   PortWriteHook port_write_hook = nullptr;
 
-  std::array<Uart, 4> uarts;        // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
   std::array<uint16_t, 4> com_table{};
+  // The UARTs with a line behind them, in order: only they have anything to
+  // service, hand on or wait for, and the others' registers (a page of
+  // memory each) are left untouched by every turn.
+  std::array<Uart*, 4> lined{};
+  size_t lined_count = 0;
 
   // 8259 and the CPU's interrupt flag.
   uint8_t pic_mask = 0xFF;
@@ -185,8 +192,6 @@ struct Machine {
   bool interrupts_enabled = true;
   int handler_depth = 0;
 
-  std::array<InterruptHandler, 256> vectors{};
-  Screen screen;
   Keyboard keyboard;
 
   // Ticks.
@@ -211,6 +216,12 @@ struct Machine {
   uint32_t tick_seen = 0;      // the tick count at clock_seen_ns
   uint64_t tick_seen_for_ns = 0;
   bool tick_seen_valid = false;
+
+  // The large parts last: the fields that every call and turn reads stay
+  // together ahead of them, with the first UART's registers.
+  std::array<Uart, 4> uarts;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
+  std::array<InterruptHandler, 256> vectors{};
+  Screen screen;
 };
 
 extern Machine the_machine;

@@ -45,8 +45,9 @@ constexpr size_t MAX_WAIT_HANDLES = 16;
 
 // Moves what the lines have into the UARTs; true when a byte moved.
 bool take_from_lines() {
+  Machine& m = machine();
   bool moved = false;
-  for (Uart& uart : machine().uarts) moved = uart.service() || moved;
+  for (size_t i = 0; i < m.lined_count; ++i) moved = m.lined[i]->service() || moved;
   return moved;
 }
 
@@ -121,9 +122,9 @@ void Cadence::idle_wait() {
   if (clock_ == nullptr) return;
   WaitHandle inputs[MAX_WAIT_HANDLES], rooms[MAX_WAIT_HANDLES];
   size_t reads = 0, writes = 0;
-  for (Uart& uart : m.uarts) {
+  for (size_t i = 0; i < m.lined_count; ++i) {
+    Uart& uart = *m.lined[i];
     SerialBackend* line = uart.line();
-    if (line == nullptr) continue;
     WaitHandle handle = (line->caps() & SERIAL_CAP_WAIT) ? line->wait_handle() : NO_WAIT_HANDLE;
     if (handle != NO_WAIT_HANDLE && uart.fifo_has_room()) inputs[reads++] = handle;
     uint64_t next = line->next_event_ns();
@@ -150,9 +151,9 @@ void Cadence::idle_wait() {
   // transmitter frees at the end of a character time (a program that sends
   // sleeps until then), when the host's queue should have drained, or when
   // a full line has room (what it gives to wait on says so).
-  for (Uart& uart : m.uarts) {
+  for (size_t i = 0; i < m.lined_count; ++i) {
+    Uart& uart = *m.lined[i];
     SerialBackend* line = uart.line();
-    if (line == nullptr) continue;
     uint64_t next = uart.transmitter_event_ns();
     if (next == 0) return;  // free now: the program looks before anything waits
     if (next < deadline) deadline = next;
@@ -188,7 +189,8 @@ void Cadence::present_if_due() {
 
 uint32_t Cadence::turn(const CallNotes& calls) {
   if (service_due()) {
-    for (Uart& uart : machine().uarts) uart.service();  // the clock was read just now
+    Machine& m = machine();
+    for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->service();  // the clock was read just now
   }
   if (quiet(calls)) {
     wait_while_quiet();
