@@ -364,14 +364,14 @@ KeyEvent ascii_keystroke(uint8_t c) {
   return make_key(0, c, 0);
 }
 
-void KeyDecoder::feed(const uint8_t* bytes, size_t count, uint64_t now_ns) {
+[[gnu::hot]] void KeyDecoder::feed(const uint8_t* bytes, size_t count, uint64_t now_ns) {
   if (count > room()) count = room();
   std::memcpy(buffer_ + count_, bytes, count);
   count_ += count;
   if (count > 0) last_byte_ns_ = now_ns;
 }
 
-bool KeyDecoder::next(KeyEvent* key, uint64_t now_ns) {
+[[gnu::hot]] bool KeyDecoder::next(KeyEvent* key, uint64_t now_ns) {
   while (count_ > 0) {
     bool settle = now_ns >= last_byte_ns_ + ESC_WAIT_NS || count_ == CAPACITY;
     Parsed r = parse_sequence(buffer_, count_, settle, 0);
@@ -385,11 +385,11 @@ bool KeyDecoder::next(KeyEvent* key, uint64_t now_ns) {
   return false;
 }
 
-uint64_t KeyDecoder::deadline_ns() const {
+[[gnu::hot]] uint64_t KeyDecoder::deadline_ns() const {
   return count_ > 0 ? last_byte_ns_ + ESC_WAIT_NS : ~uint64_t(0);
 }
 
-void KeyDecoder::drop(size_t count) {
+[[gnu::hot]] void KeyDecoder::drop(size_t count) {
   if (count > count_) count = count_;
   std::memmove(buffer_, buffer_ + count, count_ - count);
   count_ -= count;

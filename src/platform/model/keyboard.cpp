@@ -3,7 +3,7 @@
 
 namespace pc::model {
 
-void Keyboard::push(const Keystroke& key) {
+[[gnu::hot]] void Keyboard::push(const Keystroke& key) {
   Machine& m = machine();
   if (count == KEY_BUFFER_SIZE) {
     if (m.display != nullptr) m.display->bell();  // the BIOS beeps and drops the key
@@ -14,7 +14,7 @@ void Keyboard::push(const Keystroke& key) {
   ++m.events;
 }
 
-Keystroke Keyboard::pop() {
+[[gnu::hot]] Keystroke Keyboard::pop() {
   Keystroke key = buffer[head];
   head = (head + 1) % KEY_BUFFER_SIZE;
   --count;
@@ -34,7 +34,7 @@ constexpr uint16_t CTRL_BREAK_READ = 0xFFFF;
 uint16_t as_read(uint16_t code) { return code == 0 ? CTRL_BREAK_READ : code; }
 
 // Waits for a keystroke, servicing the devices and interrupts meanwhile.
-Keystroke wait_for_key() {
+[[gnu::hot]] Keystroke wait_for_key() {
   Keyboard& keyboard = machine().keyboard;
   for (;;) {
     enter(Call::device_poll);
@@ -68,12 +68,12 @@ void erase_last() {
 
 }  // namespace
 
-uint16_t bios_key_read() {
+[[gnu::hot]] uint16_t bios_key_read() {
   enter(Call::activity);
   return as_read(wait_for_key().code);
 }
 
-uint8_t bios_key_status(uint16_t* keystroke) {
+[[gnu::hot]] uint8_t bios_key_status(uint16_t* keystroke) {
   enter(Call::device_poll);
   Machine& m = machine();
   if (m.keys_due) {
@@ -86,7 +86,7 @@ uint8_t bios_key_status(uint16_t* keystroke) {
   return 1;
 }
 
-uint8_t bios_key_shift_flags() {
+[[gnu::hot]] uint8_t bios_key_shift_flags() {
   enter(Call::neutral);
   return machine().keyboard.shift_flags;
 }

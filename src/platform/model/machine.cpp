@@ -136,13 +136,13 @@ void devices_changed() {
   the_machine.fast_calls = 0;
 }
 
-uint64_t next_tick_ns() {
+[[gnu::hot]] uint64_t next_tick_ns() {
   Machine& m = the_machine;
   uint64_t now = now_ns() - m.clock_base_ns;
   return tick_time_ns(elapsed_ticks(now) + 1);
 }
 
-void update_irq_lines() {
+[[gnu::hot]] void update_irq_lines() {
   uint8_t lines = 0;
   for (const Uart& uart : the_machine.uarts) {
     if (uart.interrupt_asserted()) lines = uint8_t(lines | (1u << uart.irq()));
@@ -151,17 +151,17 @@ void update_irq_lines() {
   interrupts_changed();
 }
 
-uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
+[[gnu::hot]] uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
 
 bool stop_pending() { return exit_requested != 0 || break_requested != 0; }
 
-void service_devices() {
+[[gnu::hot]] void service_devices() {
   Machine& m = the_machine;
   m.clock_seen_ns = now_ns();
   for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->service();
 }
 
-void pull_keys() {
+[[gnu::hot]] void pull_keys() {
   Machine& m = the_machine;
   if (m.keys == nullptr) return;
   // Keys wait on the host side while the BIOS buffer is full, so a pasted
@@ -205,7 +205,7 @@ uint32_t tick_count_seen() {
 
 void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hook; }
 
-void enter_full() {
+[[gnu::hot]] void enter_full() {
   Machine& m = the_machine;
   if (m.call_hook != nullptr) m.call_hook();
   for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->flush_output();  // a run the program has ended

@@ -257,8 +257,12 @@ inline void note_call(Machine& m, Call kind) {
 
 // The full turn of a platform call: the call hook, the run policy's turn
 // (device service, the idle wait, the display), breaks, exit requests and
-// interrupts.
-[[gnu::cold]] void enter_full();
+// interrupts. It, and what a typed key passes through from the wait to the
+// line's write (the wait, the key backend, the UART, the device), are
+// marked hot: the compiler places them together, so that a process woken
+// after a long sleep, with its caches and page tables taken by others,
+// touches a few pages of code on the way, not a dozen.
+[[gnu::hot]] void enter_full();
 
 // At the start of every platform call. Most calls only count themselves;
 // every few calls, and whenever something is due, the full turn runs.

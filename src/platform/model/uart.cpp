@@ -70,7 +70,7 @@ uint64_t Uart::char_ns() const { return character_ns(speed_ != 0 ? speed_ : UNSE
 
 // THRE, asked with the clock as the machine last read it: the answer can
 // change only when that has moved on or a byte was written.
-bool Uart::holding_free() {
+[[gnu::hot]] bool Uart::holding_free() {
   if (line_ == nullptr || tx_known_free_) return true;
   uint64_t now = machine().clock_seen_ns;
   if (now == tx_asked_ns_) return false;
@@ -85,7 +85,7 @@ bool Uart::holding_free() {
 // True when the host holds at most one byte of the program's; else notes
 // when to ask again and whether the line has been stuck long enough to
 // count as blocked.
-bool Uart::host_takes_byte(uint64_t now) {
+[[gnu::hot]] bool Uart::host_takes_byte(uint64_t now) {
   uint64_t c = char_ns();
   if (host_stuck_since_ns_ != NEVER &&
       now - host_stuck_since_ns_ >= BLOCKED_AFTER_NS + BLOCKED_AFTER_CHARACTERS * c) {
@@ -119,7 +119,7 @@ bool Uart::host_takes_byte(uint64_t now) {
   return false;
 }
 
-uint64_t Uart::transmitter_event_ns() {
+[[gnu::hot]] uint64_t Uart::transmitter_event_ns() {
   if (line_ == nullptr || tx_known_free_) return NEVER;
   // A moment that has come already is settled now, so that no wait is
   // set for it: 0 when the transmitter has freed (the program may be
@@ -130,7 +130,7 @@ uint64_t Uart::transmitter_event_ns() {
   return transmitter_due_ns();
 }
 
-uint64_t Uart::transmitter_due_ns() const {
+[[gnu::hot]] uint64_t Uart::transmitter_due_ns() const {
   uint64_t c = char_ns();
   uint64_t at = wire_free_ns_ > c ? wire_free_ns_ - c : 0;
   if (host_stuck_since_ns_ == NEVER) return at;
@@ -142,7 +142,7 @@ uint64_t Uart::transmitter_due_ns() const {
 
 // Hands the byte to the line and starts its character time on the wire,
 // timed by the clock as it is now: the line times it from now too.
-void Uart::transmit(uint8_t byte) {
+[[gnu::hot]] void Uart::transmit(uint8_t byte) {
   Machine& m = machine();
   uint64_t now = now_ns();
   tx_known_free_ = false;
@@ -179,7 +179,7 @@ void Uart::transmit(uint8_t byte) {
   flush_output();
 }
 
-void Uart::flush_output() {
+[[gnu::hot]] void Uart::flush_output() {
   if (run_count_ == 0) return;
   size_t count = run_count_;
   run_count_ = 0;
@@ -261,7 +261,7 @@ void Uart::discard_input() {
   }
 }
 
-bool Uart::service() {
+[[gnu::hot]] bool Uart::service() {
   if (line_ == nullptr) return false;
   bool moved = false;
   if (!tx_queue_.empty()) {
@@ -289,7 +289,7 @@ bool Uart::service() {
   return moved;
 }
 
-uint8_t Uart::line_status() {
+[[gnu::hot]] uint8_t Uart::line_status() {
   uint8_t lsr = count_ > 0 ? LSR_DATA_READY : 0x00;
   if (tx_queue_.empty() && holding_free()) {
     lsr |= LSR_THRE;
@@ -298,7 +298,7 @@ uint8_t Uart::line_status() {
   return lsr;
 }
 
-uint8_t Uart::read(uint8_t offset) {
+[[gnu::hot]] uint8_t Uart::read(uint8_t offset) {
   if (offset == 5) return line_status();  // by far the most read: ahead of the switch
   switch (offset) {
     case 0:
@@ -337,7 +337,7 @@ uint8_t Uart::read(uint8_t offset) {
   }
 }
 
-void Uart::write(uint8_t offset, uint8_t value) {
+[[gnu::hot]] void Uart::write(uint8_t offset, uint8_t value) {
   switch (offset) {
     case 0:
       if (lcr_ & LCR_DLAB) {
@@ -401,7 +401,7 @@ void Uart::write(uint8_t offset, uint8_t value) {
   }
 }
 
-Uart* uart_at(uint16_t base) {
+[[gnu::hot]] Uart* uart_at(uint16_t base) {
   for (Uart& uart : machine().uarts) {
     if (uart.base() == base) return &uart;
   }
@@ -438,7 +438,7 @@ void end_of_interrupt() {
 
 }  // namespace
 
-uint8_t port_in(uint16_t port) {
+[[gnu::hot]] uint8_t port_in(uint16_t port) {
   uint8_t offset = 0;
   Uart* uart = uart_for_port(port, &offset);
   bool poll = uart != nullptr && (offset == 5 || offset == 2 || offset == 0);
@@ -448,7 +448,7 @@ uint8_t port_in(uint16_t port) {
   return 0xFF;  // nothing on the bus
 }
 
-void port_out(uint16_t port, uint8_t value) {
+[[gnu::hot]] void port_out(uint16_t port, uint8_t value) {
   enter(Call::activity);
   Machine& m = machine();
   if (m.port_write_hook != nullptr) m.port_write_hook(port, value);
@@ -467,12 +467,12 @@ void port_out(uint16_t port, uint8_t value) {
 // Counted with the next call, as an activity: no call of its own.
 void note_work() { machine().calls.busy = true; }
 
-void disable_interrupts() {
+[[gnu::hot]] void disable_interrupts() {
   enter(Call::neutral);
   machine().interrupts_enabled = false;
 }
 
-void enable_interrupts() {
+[[gnu::hot]] void enable_interrupts() {
   enter(Call::neutral);
   machine().interrupts_enabled = true;
   interrupts_changed();

@@ -113,7 +113,7 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 
 void make_stdin_raw();
 
-void after_wait() {
+[[gnu::hot]] void after_wait() {
   if (!curses && host::watch_run(true)) posix::wake_up();
   if (curses) {
     // A resize or a continue is shown at once. The status line is not
@@ -134,7 +134,7 @@ void look_at_status() {
 
 // The status line is compared when its pace says: before the wait, or
 // within it (see status_pace.h).
-uint64_t before_wait(uint64_t deadline_ns) {
+[[gnu::hot]] uint64_t before_wait(uint64_t deadline_ns) {
   if (!curses) {
     if (host::watch_run(true)) posix::wake_up();
     return pc::NEVER;

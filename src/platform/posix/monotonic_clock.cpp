@@ -8,7 +8,7 @@
 namespace host {
 
 // CLOCK_MONOTONIC, in nanoseconds.
-uint64_t monotonic_ns() {
+[[gnu::hot]] uint64_t monotonic_ns() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
@@ -38,19 +38,20 @@ void note_seen(int fd, InputSeen what, uint64_t now_ns) {
 
 }  // namespace
 
-InputSeen input_seen(int fd, uint64_t now_ns) {
+[[gnu::hot]] InputSeen input_seen(int fd, uint64_t now_ns) {
   if (fd < 0 || fd >= SEEN_FDS) return InputSeen::unknown;
   const Seen& s = seen[fd];
   if (s.what == InputSeen::none && now_ns - s.at_ns >= SEEN_HOLDS_NS) return InputSeen::unknown;
   return s.what;
 }
 
-void input_taken(int fd, bool drained, uint64_t now_ns) {
+[[gnu::hot]] void input_taken(int fd, bool drained, uint64_t now_ns) {
   note_seen(fd, drained ? InputSeen::none : InputSeen::unknown, now_ns);
 }
 
-void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
-                          const pc::WaitHandle* rooms, size_t room_count, uint64_t deadline_ns) {
+[[gnu::hot]] void MonotonicClock::wait(const pc::WaitHandle* inputs, size_t input_count,
+                                       const pc::WaitHandle* rooms, size_t room_count,
+                                       uint64_t deadline_ns) {
   uint64_t look_ns = before_wait_ ? before_wait_(deadline_ns) : pc::NEVER;
   constexpr size_t MAX_FDS = 32;
   pollfd fds[MAX_FDS];

@@ -10,7 +10,7 @@
 
 namespace posix {
 
-bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
+[[gnu::hot]] bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
   uint64_t now = host::monotonic_ns();
   // The wait that has just ended may have seen the terminal's input (or
   // seen none come): then it is read (or left) without asking again.
@@ -40,7 +40,7 @@ bool TerminalKeys::poll(uint16_t* keystroke, uint8_t* shift_flags) {
   return true;
 }
 
-uint64_t TerminalKeys::next_event_ns() { return decoder_.deadline_ns(); }
+[[gnu::hot]] uint64_t TerminalKeys::next_event_ns() { return decoder_.deadline_ns(); }
 
 void TerminalKeys::on_trouble(int fd) {
   if (fd == fd_ && !gone_) terminal_gone();

@@ -110,7 +110,7 @@ void TtySerial::apply_modem() {
   if (off) ioctl(fd_, TIOCMBIC, &off);
 }
 
-size_t TtySerial::read(uint8_t* buffer, size_t max) {
+[[gnu::hot]] size_t TtySerial::read(uint8_t* buffer, size_t max) {
   if (!open_or_retry() || max == 0) return 0;
   // Each read of a tty costs the kernel a few microseconds, even an empty
   // one: none is made when the wait has just seen nothing come.
@@ -124,7 +124,7 @@ size_t TtySerial::read(uint8_t* buffer, size_t max) {
   return 0;
 }
 
-bool TtySerial::write(uint8_t byte) {
+[[gnu::hot]] bool TtySerial::write(uint8_t byte) {
   if (!open_or_retry()) return true;  // dropped while the device is away
   freed_unseen_ = false;
   ssize_t n = ::write(fd_, &byte, 1);
@@ -153,7 +153,7 @@ size_t TtySerial::write_bytes(const uint8_t* bytes, size_t count) {
   return count;
 }
 
-bool TtySerial::can_write() {
+[[gnu::hot]] bool TtySerial::can_write() {
   if (fd_ < 0) return true;
   if (!write_blocked_) return true;
   pollfd p = {fd_, POLLOUT, 0};
@@ -173,14 +173,14 @@ bool TtySerial::can_write() {
 // What the driver (and, for most adapters, the adapter) still holds to
 // send. A pty always says 0 (what waits there is the other side's to
 // read), so it is not asked.
-long TtySerial::output_queued() {
+[[gnu::hot]] long TtySerial::output_queued() {
   if (fd_ < 0 || is_pty_) return 0;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return -1;
   return queued;
 }
 
-uint64_t TtySerial::next_event_ns() {
+[[gnu::hot]] uint64_t TtySerial::next_event_ns() {
   if (freed_unseen_) {
     freed_unseen_ = false;
     return 0;  // at once

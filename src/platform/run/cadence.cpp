@@ -44,7 +44,7 @@ constexpr int SHORT_TURNS_AFTER_WAIT = 3;
 constexpr size_t MAX_WAIT_HANDLES = 16;
 
 // Moves what the lines have into the UARTs; true when a byte moved.
-bool take_from_lines() {
+[[gnu::hot]] bool take_from_lines() {
   Machine& m = machine();
   bool moved = false;
   for (size_t i = 0; i < m.lined_count; ++i) moved = m.lined[i]->service() || moved;
@@ -65,7 +65,7 @@ void Cadence::start() {
 
 // The clock is read, and the devices are serviced when it has moved on by
 // the grain since they last were.
-bool Cadence::service_due() {
+[[gnu::hot]] bool Cadence::service_due() {
   Machine& m = machine();
   uint64_t now = now_ns();
   m.clock_seen_ns = now;
@@ -80,7 +80,7 @@ bool Cadence::service_due() {
 // the program has polled with nothing new long enough for the machine to
 // wait. A program that goes idle is seen at the next full turn, a few
 // hundred calls (a microsecond or two) later.
-bool Cadence::quiet(const CallNotes& calls) {
+[[gnu::hot]] bool Cadence::quiet(const CallNotes& calls) {
   Machine& m = machine();
   if (calls.busy) {
     // What changed in this turn the program has done or seen: the polls
@@ -102,13 +102,13 @@ bool Cadence::quiet(const CallNotes& calls) {
   return quiet_device_polls_ >= QUIET_DEVICE_POLLS || quiet_other_polls_ >= QUIET_OTHER_POLLS;
 }
 
-void Cadence::start_quiet_spell() {
+[[gnu::hot]] void Cadence::start_quiet_spell() {
   quiet_device_polls_ = 0;
   quiet_other_polls_ = 0;
   ticks_read_in_spell_ = false;
 }
 
-void Cadence::idle_wait() {
+[[gnu::hot]] void Cadence::idle_wait() {
   Machine& m = machine();
   uint64_t deadline = NEVER;
   if (m.display != nullptr && m.screen.version != presented_version_) {
@@ -163,7 +163,7 @@ void Cadence::idle_wait() {
   clock_->wait(inputs, reads, rooms, writes, deadline);
 }
 
-void Cadence::wait_while_quiet() {
+[[gnu::hot]] void Cadence::wait_while_quiet() {
   idle_wait();
   // A fresh spell: the tick boundary wakes the machine again only if the
   // program still reads the ticks after this wait.
@@ -181,13 +181,13 @@ void Cadence::present() {
   m.display->present(machine_screen());
 }
 
-void Cadence::present_if_due() {
+[[gnu::hot]] void Cadence::present_if_due() {
   Machine& m = machine();
   if (m.display == nullptr || m.screen.version == presented_version_) return;
   if (m.clock_seen_ns - last_present_ns_ >= PRESENT_INTERVAL_NS) present();
 }
 
-uint32_t Cadence::turn(const CallNotes& calls) {
+[[gnu::hot]] uint32_t Cadence::turn(const CallNotes& calls) {
   if (service_due()) {
     Machine& m = machine();
     for (size_t i = 0; i < m.lined_count; ++i) m.lined[i]->service();  // the clock was read just now
