@@ -79,6 +79,7 @@ namespace {
 
 TEST(OpenFailure, TheReasonAsTheUserShouldReadIt) {
   EXPECT_EQ(posix::open_failure_text(ENOENT, "/dev/ttyUSB0"), "not found");
+  EXPECT_EQ(posix::open_failure_text(EISDIR, "/dev"), "a folder, not a serial device");
   // The advice for a device that is there is the device's own (see
   // device_permission_test.cpp); without one to look at, the bare reason.
   EXPECT_EQ(posix::open_failure_text(EACCES, "/nonexistent/ttyUSB0"), "permission denied");

@@ -245,6 +245,9 @@ std::string open_failure_text(int error, const std::string& path) {
     case ENODEV:
     case ENXIO:
       return "not found";
+    case EISDIR:
+      // Said as a regular file is, not in the C library's words.
+      return "a folder, not a serial device";
     case EACCES:
     case EPERM: {
       struct stat device;
