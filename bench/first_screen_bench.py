@@ -2,8 +2,9 @@
 a pty serial line (the far end held here, as a cable's is) until its
 terminal shows that the line is open: tarvik's "USING COM1", picocom's
 "Terminal ready", tio's "Connected". The program's terminal is a pty of
-80x26 read here; each program is started the given number of times, the
-programs in turn, and the median is kept."""
+80x26 (of BENCH_ROWS rows where that is set) read here; each program is
+started the given number of times, the programs in turn, and the median is
+kept."""
 
 import argparse
 import fcntl
@@ -17,7 +18,7 @@ import subprocess
 import termios
 import time
 
-from benchlib import SerialPty, available, is_tarvik, median, percentile, tarvik_path, workdir
+from benchlib import PANE_COLUMNS, PANE_ROWS, SerialPty, available, is_tarvik, median, percentile, tarvik_path, workdir
 
 MARKERS = {
     "tarvik": b"USING COM1",
@@ -40,7 +41,7 @@ def command(name, device):
 def one_start(name, line, home):
     """Seconds from the start of the program to its marker on its terminal."""
     master, slave = pty.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 26, 80, 0, 0))
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", PANE_ROWS, PANE_COLUMNS, 0, 0))
     argv, extra = command(name, line.path)
     env = dict(os.environ, TERM="xterm", LANG="C.UTF-8", HOME=home, **extra)
     for variable in ("TARVIK", "TARVIK_COM2", "TARVIK_COM3", "TARVIK_COM4"):
@@ -100,7 +101,7 @@ def main():
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
     results = {"processes": len([p for p in os.listdir("/proc") if p.isdigit()]), "load": load,
-               "programs": {}}
+               "rows": PANE_ROWS, "programs": {}}
     for n in names:
         results["programs"][n] = {
             "runs": len(times[n]), "missed": missed[n],
