@@ -206,4 +206,57 @@ TEST(CursesDisplayWindow, ShortTerminalShowsTheRowsAroundTheCursor) {
   EXPECT_EQ(at_40.status, "COM1 57600 8N1");
 }
 
+// Each PC attribute shows in its own colours, the pair given to curses when
+// a cell first needs it: on the first screen, on a later one, and for a
+// cell whose attribute another cell already brought.
+TEST(CursesDisplayColours, CellsShowTheirAttributesColours) {
+  std::vector<pc::Cell> cells(pc::MAX_ROWS * pc::MAX_COLUMNS, pc::Cell{' ', 7});
+  cells[0] = pc::Cell{'A', 0x1E};  // yellow on blue (bold for the bright half)
+  cells[1] = pc::Cell{'B', 0x4F};  // white on red
+  pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
+  struct Colours {
+    short foreground = -1, background = -1;
+    bool bold = false;
+  };
+  auto colours_at = [](int column) {
+    cchar_t cell;
+    mvin_wch(0, column, &cell);
+    wchar_t text[CCHARW_MAX + 1];
+    attr_t attrs = 0;
+    short pair = 0;
+    getcchar(&cell, text, &attrs, &pair, nullptr);
+    Colours seen;
+    pair_content(pair, &seen.foreground, &seen.background);
+    seen.bold = (attrs & A_BOLD) != 0;
+    return seen;
+  };
+  std::vector<Colours> first, later;
+  {
+    PtyTerminal terminal(26, 80);
+    ASSERT_TRUE(terminal.ok());
+    posix::CursesDisplay display;
+    ASSERT_TRUE(display.start());
+    ASSERT_TRUE(has_colors());
+    display.present(screen);
+    first = {colours_at(0), colours_at(1)};
+    cells[2] = pc::Cell{'C', 0x1E};
+    cells[3] = pc::Cell{'D', 0x20};  // black on green, new on this screen
+    ++screen.version;
+    display.present(screen);
+    later = {colours_at(0), colours_at(2), colours_at(3)};
+  }
+  EXPECT_EQ(first[0].foreground, COLOR_YELLOW);
+  EXPECT_EQ(first[0].background, COLOR_BLUE);
+  EXPECT_TRUE(first[0].bold);
+  EXPECT_EQ(first[1].foreground, COLOR_WHITE);
+  EXPECT_EQ(first[1].background, COLOR_RED);
+  for (const Colours& c : {later[0], later[1]}) {
+    EXPECT_EQ(c.foreground, COLOR_YELLOW);
+    EXPECT_EQ(c.background, COLOR_BLUE);
+  }
+  EXPECT_EQ(later[2].foreground, COLOR_BLACK);
+  EXPECT_EQ(later[2].background, COLOR_GREEN);
+  EXPECT_FALSE(later[2].bold);
+}
+
 }  // namespace

@@ -32,6 +32,20 @@ attr_t cell_attrs[256];
 short cell_pairs[256];
 SCREEN* terminal_screen = nullptr;
 
+// The colours of each pair, given to curses when a cell first needs the
+// pair: a screen uses a few of its 127, and telling curses all of them
+// took a tenth of the time to the first screen.
+constexpr int MOST_PAIRS = 128;
+short pair_foreground[MOST_PAIRS];
+short pair_background[MOST_PAIRS];
+bool pair_made[MOST_PAIRS];
+
+void make_pair(short pair) {
+  if (pair <= 0 || pair >= MOST_PAIRS || pair_made[pair]) return;
+  init_pair(pair, pair_foreground[pair], pair_background[pair]);
+  pair_made[pair] = true;
+}
+
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -132,19 +146,19 @@ void CursesDisplay::setup_colours() {
     }
   }
   if (colour_mode_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (bool& made : pair_made) made = false;
   for (int a = 0; a < 256; ++a) {
     int fg = a & 7, bright = (a >> 3) & 1, bg = (a >> 4) & 7;
     attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (colour_mode_ == 16) {
-      int index = bg * 16 + fg + bright * 8;
-      pair = pair_number(index);
-      if (pair != 0)
-        init_pair(pair, static_cast<short>(PC_COLOURS[fg] + bright * 8), PC_COLOURS[bg]);
+      pair = pair_number(bg * 16 + fg + bright * 8);
+      pair_foreground[pair] = static_cast<short>(PC_COLOURS[fg] + bright * 8);
+      pair_background[pair] = PC_COLOURS[bg];
     } else if (colour_mode_ == 8) {
-      int index = bg * 8 + fg;
-      pair = pair_number(index);
-      if (pair != 0) init_pair(pair, PC_COLOURS[fg], PC_COLOURS[bg]);
+      pair = pair_number(bg * 8 + fg);
+      pair_foreground[pair] = PC_COLOURS[fg];
+      pair_background[pair] = PC_COLOURS[bg];
       if (bright) attrs |= A_BOLD;
     } else {
       // No colours: what a monochrome adapter would show.
@@ -159,6 +173,7 @@ void CursesDisplay::setup_colours() {
 
 void CursesDisplay::draw_cell(int row, int column, const pc::Cell& cell) {
   wchar_t text[2] = {glyphs[cell.character], 0};
+  make_pair(cell_pairs[cell.attribute]);
   cchar_t shown;
   setcchar(&shown, text, cell_attrs[cell.attribute], cell_pairs[cell.attribute], nullptr);
   mvadd_wch(row, column, &shown);
