@@ -4,6 +4,7 @@
 #include "platform/posix/device_users.h"
 
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -77,6 +78,41 @@ TEST(DeviceUsers, APtyIsRefusedOnlyAsASessionsTerminal) {
   EXPECT_FALSE(posix::is_session_terminal(slave, device.st_rdev));
   close(slave);
   close(master);
+}
+
+// The child is asked on the program's own processor; the program's own set
+// of processors is what it was afterwards, whatever the answer.
+TEST(DeviceUsers, AskingLeavesTheProgramsProcessorsAsTheyWere) {
+  cpu_set_t found;
+  ASSERT_EQ(sched_getaffinity(0, sizeof found, &found), 0);
+  cpu_set_t given;
+  CPU_ZERO(&given);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &found)) {
+      CPU_SET(cpu, &given);
+      ++taken;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct stat device;
+  ASSERT_EQ(fstat(slave, &device), 0);
+  bool as_cable = posix::is_session_terminal(slave, device.st_rdev);
+  cpu_set_t after_cable;
+  sched_getaffinity(0, sizeof after_cable, &after_cable);
+  pid_t shell = session_on(slave);
+  bool as_terminal = shell > 0 && posix::is_session_terminal(slave, device.st_rdev);
+  cpu_set_t after_terminal;
+  sched_getaffinity(0, sizeof after_terminal, &after_terminal);
+  if (shell > 0) end(shell);
+  close(slave);
+  close(master);
+  sched_setaffinity(0, sizeof found, &found);
+  EXPECT_FALSE(as_cable);
+  EXPECT_TRUE(as_terminal);
+  EXPECT_TRUE(CPU_EQUAL(&after_cable, &given));
+  EXPECT_TRUE(CPU_EQUAL(&after_terminal, &given));
 }
 
 }  // namespace

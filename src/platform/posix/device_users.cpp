@@ -168,7 +168,19 @@ bool is_session_terminal(int fd, dev_t rdev) {
   sigset_t all, kept;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &kept);
+  // The child runs on the processor this program leaves while it waits:
+  // placed on another one, it waited behind that one's work, milliseconds
+  // on a busy machine, before the first screen.
+  cpu_set_t allowed, here;
+  int cpu = sched_getcpu();
+  bool pinned = cpu >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0;
+  if (pinned) {
+    CPU_ZERO(&here);
+    CPU_SET(cpu, &here);
+    pinned = sched_setaffinity(0, sizeof here, &here) == 0;
+  }
   pid_t child = clone(try_to_take, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared_fd);
+  if (pinned) sched_setaffinity(0, sizeof allowed, &allowed);
   sigprocmask(SIG_SETMASK, &kept, nullptr);
   int status = 0;
   if (child > 0) {
