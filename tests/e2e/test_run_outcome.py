@@ -104,6 +104,11 @@ result = subprocess.run([os.path.join(folder, "tarvik"), "S(%s)" % os.path.join(
                         stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
 check(result.returncode == 3, "a missing BOOT ends the run with status 3 (%d)" % result.returncode)
 check(b"boot stopped: the BOOT file is missing" in result.stderr, "stderr says BOOT is missing")
+# In one log (2>&1) the reason follows the screen's lines that show it.
+merged = subprocess.run([os.path.join(folder, "tarvik")], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30).stdout.decode()
+shown, said = merged.find("++++ FILE: " + folder), merged.find("tarvik: COM1: boot stopped")
+check(0 <= shown < said, "the missing BOOT is named before the reason in a merged log:\n" + merged)
 
 # ---- The verify after a load, against a board that keeps the line's pace -------
 exit_only = script("exit.scr", "3: exit\n")

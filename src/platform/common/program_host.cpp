@@ -227,11 +227,14 @@ void program_host_start(const HostServices& given, uint64_t start_ns) {
   attach_capture_stamp();
 }
 
+static void present_plain_log() { plain_log->present(pc::machine_screen()); }
+
 void program_host_displayed(bool full) {
   full_screen = full;
   if (!full_screen) {
     plain_log = new PlainLog(stdout, pc::machine_screen);
     pc::machine_set_display(plain_log);
+    set_before_saying(present_plain_log);
     say_port_problems();
   }
   for (NetSerial* line : net_lines) {

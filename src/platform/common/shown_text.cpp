@@ -70,6 +70,15 @@ std::string shown_text(const std::string& text) {
   return out;
 }
 
-void say(const std::string& message) { std::fprintf(stderr, "tarvik: %s\n", shown_text(message).c_str()); }
+namespace {
+void (*before_saying)() = nullptr;
+}  // namespace
+
+void set_before_saying(void (*hook)()) { before_saying = hook; }
+
+void say(const std::string& message) {
+  if (before_saying) before_saying();
+  std::fprintf(stderr, "tarvik: %s\n", shown_text(message).c_str());
+}
 
 }  // namespace host

@@ -15,6 +15,10 @@ std::string shown_text(const std::string& text);
 
 // "tarvik: " and the message, shown safe, as a line of standard error.
 void say(const std::string& message);
+// Called before each message: the program host writes out the plain lines
+// the screen holds by then, so that a log of both streams (2>&1) has a
+// message after what the screen showed before it.
+void set_before_saying(void (*hook)());
 
 }  // namespace host
 
