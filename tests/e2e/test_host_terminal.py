@@ -137,12 +137,15 @@ try:
     os.kill(pid, signal.SIGCONT)
     check(tmux.shows("TARVIK SIM FLASH UTILITIES"), "continued, it draws its screen again")
     check(settings().strip() != note("before"), "and takes the terminal back")
+    alternate = lambda: tmux.tmux("display", "-p", "-t", "t", "#{alternate_on}").strip()
+    check(wait_until(lambda: alternate() == "1"), "in its own screen again (the alternate one)")
     os.kill(pid, signal.SIGINT)  # this machine's Ctrl-Break
     time.sleep(0.5)
     check(not finished(), "SIGINT (Ctrl-Break) does not end the program")
     os.kill(pid, signal.SIGTERM)
     check(wait_until(finished, 10), "SIGTERM ends it")
     check(exit_status() == 0 and terminal_as_before(), "with status 0 and the terminal put back")
+    check(alternate() == "0", "and the shell's own screen after a stop and a continue")
     tmux.stop()
 
     run_in_pane(tmux)

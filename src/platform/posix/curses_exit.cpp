@@ -1,5 +1,7 @@
 #include "platform/posix/curses_exit.h"
 
+#include <cstdio>
+
 // term.h defines macros with common names (columns, lines, bell): it stays
 // in this file alone.
 #include <curses.h>
@@ -24,7 +26,11 @@ bool curses_can_address() {
 void curses_enter_again() {
   reset_prog_mode();
   const char* cap = tigetstr("smcup");
+  // putp writes through stdout's buffer, curses through its own: flushed
+  // now, the switch to the program's screen comes before the redraw, not
+  // at the exit after the switch back.
   if (cap && cap != reinterpret_cast<const char*>(-1)) putp(cap);
+  std::fflush(stdout);
   clearok(curscr, TRUE);
 }
 
