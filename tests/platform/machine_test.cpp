@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/model/machine.h"
+#include "platform/model/model.h"
 #include "platform/platform.h"
 #include "platform/testkit/pc_test.h"
 
@@ -162,6 +163,35 @@ TEST(Run, RunStoppedBetweenCliAndStiLeavesInterruptsOnForTheNext) {
     for (;;) bios_ticks();
   }, nullptr, 2);
   EXPECT_EQ(calls, 1);
+}
+
+// A handler's calls are fast calls, as the main line's are: entering it
+// costs no full turn of its own at its first call (the lines' service, the
+// idle check, the run's stop condition), once for every byte received.
+TEST(Run, AnInterruptHandlerTakesNoTurnOfItsOwn) {
+  pctest::reset();
+  static int bytes = 0;
+  set_vector(0x0C, [] {
+    enable_interrupts();  // as the receive handler lets the timer in
+    while (port_in(COM1 + LSR) & 1) {
+      port_in(COM1);
+      ++bytes;
+    }
+    port_out(0x20, 0x20);
+  });
+  port_out(0x21, 0xEF);
+  port_out(COM1 + 4, 0x0B);
+  port_out(COM1 + 1, 0x01);
+  pctest::peer(1).send("abc");
+  int turns_in_handler = 0;
+  pctest::run([] {
+    for (;;) bios_ticks();
+  }, [&] {
+    if (pc::model::machine().handler_depth > 0) ++turns_in_handler;
+    return false;
+  }, 2);
+  EXPECT_EQ(bytes, 3);
+  EXPECT_EQ(turns_in_handler, 0);
 }
 
 // ---- Breaks and exit requests ---------------------------------------------------

@@ -220,11 +220,14 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
     service_devices();
     m.keys_due = true;
   }
+  // The handlers entered from here make fast calls, as the main line does:
+  // left at 0, the count sent a handler's first call to a full turn of its
+  // own, once for every byte received.
+  m.fast_calls = std::sig_atomic_t(fast_calls);
   if (exit_requested || break_requested) deliver_break_and_exit();
   if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();
   // An interrupt still deliverable (a handler that left bytes) comes at the
   // next call.
-  m.fast_calls = std::sig_atomic_t(fast_calls);
   interrupts_changed();
 }
 
