@@ -30,17 +30,25 @@ constexpr uint8_t CTRL_Q = 0x11;
 constexpr uint32_t RUN_TICKS = 1500;
 // Every byte of the flood costs the machine a wait for its arrival, and
 // the program shows each byte before the next one arrives: the ring fills
-// only while something holds the display. Such a flood is long enough to
-// fill the ring and leave bytes waiting in the UART when the hold begins
-// within its first 512 bytes (the seed ring_full does); any other flood
-// stops after 256 bytes, as more of it only goes through the same steps.
+// only while something holds the display. A flood with a hold in its first
+// tick (some 300 bytes at 57600 baud) runs long enough to fill the ring
+// and leave bytes waiting in the UART (the seed ring_full does); a hold
+// that begins later would see too little of it to fill the ring. Any
+// other flood stops after 256 bytes, as more of it only goes through the
+// same steps.
 constexpr uint64_t HELD_FLOOD_LIMIT = RX_RING_SIZE + 512;
 constexpr uint64_t FREE_FLOOD_LIMIT = 256;
+constexpr unsigned EARLY_HOLD_TICKS = 1;
 
 // A typed XOFF holds the display; in the free mode so does a dialog, which
-// an extended key (character 0) may open.
-bool may_hold_display(const uint8_t* keys, size_t size, bool free_mode) {
+// an extended key (character 0) may open. Keys come in order, each once it
+// is due: a key is typed no sooner than the ones before it.
+bool holds_display_early(const uint8_t* keys, size_t size, bool free_mode) {
+  unsigned due = 0;
   for (size_t i = 0; i + 3 <= size; i += 3) {
+    unsigned ticks = keys[i + 2] & 0x0F;
+    if (ticks > due) due = ticks;
+    if (due > EARLY_HOLD_TICKS) return false;
     if (keys[i] == 0x13 || (free_mode && keys[i] == 0)) return true;
   }
   return false;
@@ -93,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.com_base[1] = 0;
   fuzz::fresh_pc(config);
   uint64_t total = uint64_t(pattern.size()) * repeats;
-  uint64_t limit = may_hold_display(data, size, free_mode) ? HELD_FLOOD_LIMIT : FREE_FLOOD_LIMIT;
+  uint64_t limit = holds_display_early(data, size, free_mode) ? HELD_FLOOD_LIMIT : FREE_FLOOD_LIMIT;
   FloodPeer target(pattern, total < limit ? total : limit);
   pctest::attach_peer(1, &target);
   fuzz::open_line();
