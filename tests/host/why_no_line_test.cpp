@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, WhyNoLine,
     ::testing::Values(
         WhyCase{"unset_port", 2, true, "COM2: TARVIK_COM2 is not set (it names the port's device: TARVIK_COM2=/dev/ttyUSB0)"},
-        WhyCase{"unset_com4", 4, false, "COM4: TARVIK_COM4 is not set (it names the port's device: TARVIK_COM4=/dev/ttyUSB0)"},
+        // Whether or not a device is named, COM3 and COM4 cannot work.
+        WhyCase{"unset_com4", 4, false, "COM4 cannot be used: only COM1 and COM2 have a receive interrupt"},
         WhyCase{"missing_device", 1, false, "COM1 /dev/ttyUSB9: not found"},
         WhyCase{"missing_device_said_at_start", 1, true, ""},
         WhyCase{"com3_with_a_device", 3, false, "COM3 cannot be used: only COM1 and COM2 have a receive interrupt"}),

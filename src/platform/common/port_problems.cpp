@@ -30,11 +30,12 @@ void say_port_problems() {
 std::string why_no_line(int com, const PortPlan& plan, const char* device, bool already_said) {
   if (com < 1 || com > 4) return "";
   std::string port = "COM" + std::to_string(com);
+  // No device makes COM3 or COM4 work: naming one is no advice to give.
+  if (com > 2) return port + " cannot be used: only COM1 and COM2 have a receive interrupt";
   if (!problems[com - 1].reason.empty()) return already_said ? "" : port_problem_text(com);
   if (plan.ports[com - 1].kind == PortChoice::none)
     return port + ": TARVIK_" + port + " is not set (it names the port's device: TARVIK_" + port + "=" +
            device + ")";
-  if (com > 2) return port + " cannot be used: only COM1 and COM2 have a receive interrupt";
   return "";
 }
 
