@@ -83,6 +83,19 @@ check(status == 4, "a board silent at the wake byte ends the run with status 4 (
 check("tarvik: COM1: no answer to the wake byte: reset the board, check the rate B(n) and the port" in err,
       "stderr says the board is silent and what to check:\n" + err)
 
+# ---- Ended during the boot: status 4, and why on stderr ------------------------
+board = Board("--line-rate")
+env = dict(os.environ, TARVIK_COM1=board.pty)
+process = started(subprocess.Popen([TARVIK, "B(2400)"], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+check(wait_until(lambda: len(board.received()) > 100), "the boot at 2400 baud is under way")
+process.terminate()
+out, err = process.communicate(timeout=30)
+board.stop()
+check(process.returncode == 4, "SIGTERM during the boot ends the run with status 4 (%d)" % process.returncode)
+check("tarvik: COM1: the run ended while the boot was under way" in err.decode(),
+      "stderr says the boot was cut short:\n" + err.decode())
+
 # ---- Configurations that cannot work: status 3, at once -------------------------
 open(os.path.join(work, "regular"), "w").close()
 for what, args, com1 in [("a missing script", ["S(none.scr)"], None),

@@ -58,6 +58,8 @@ for name in ("FLASH", "target"):
 trace = os.path.join(work, "trace.txt")
 said = run(trace)
 first = open(trace).read()
+# The run is ended during the boot, which the end says; nothing else.
+said = "".join(line for line in said.splitlines(True) if "while the boot was under way" not in line)
 check("tarvik:" not in said and " COM1 -> " in first and " COM1 <- " in first,
       "a new file gets the trace both ways: " + said.strip())
 run(trace)

@@ -318,6 +318,7 @@ int program_last_words(int status) {
         " bytes could not be written");
   if (LineTrace::loss().lines > 0) say(trace_loss_text());
   say_boot_problem();
+  say_end_during_boot();
   // The end of a session takes the run's own verdict.
   status = run_exit_status(status, line_never_up());
   // Plain output cut short (a full disk) is not a session that went well.

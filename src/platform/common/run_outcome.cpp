@@ -32,6 +32,13 @@ void say_boot_problem() {
   std::fflush(stderr);
 }
 
+void say_end_during_boot() {
+  ProgramStatus program = program_status();
+  // A boot that stopped has said why; one still under way has not.
+  if (!program.booting || program.boot_problem != nullptr) return;
+  say("COM" + std::to_string(program.com_port) + ": the run ended while the boot was under way: the board is not booted");
+}
+
 bool watch_run(bool plain) {
   if (!plain) return false;
   say_boot_problem();

@@ -21,6 +21,9 @@ int run_exit_status(int status, bool line_never_up);
 bool watch_run(bool plain);
 // The boot's problem on standard error, unless it was said already there.
 void say_boot_problem();
+// At the end: a run ended (a signal, F1) while the boot was still under
+// way, said on standard error, since the status alone (4) gives no reason.
+void say_end_during_boot();
 
 }  // namespace host
 
