@@ -15,9 +15,10 @@ set -euo pipefail
 build_packages=(g++ cmake make pkg-config libncurses-dev)
 # The end-to-end tests are Python; file, man and tmux are what they look
 # at the program with; ser2net exports the simulated board on loopback;
-# socat makes the virtual cables that ptys are taken as.
+# socat makes the virtual cables that ptys are taken as; libvterm is the
+# terminal the display's unit tests read its output with.
 test_packages=(python3 file man-db libgtest-dev libgmock-dev tmux valgrind clang libclang-rt-dev
-               libbenchmark-dev ser2net socat)
+               libbenchmark-dev ser2net socat libvterm-dev)
 # dpkg-shlibdeps computes the package's Depends; lintian checks the package.
 package_packages=(dpkg-dev lintian)
 packages=("${build_packages[@]}")

@@ -126,13 +126,15 @@ fi
   || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/tarvik_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tarvik ] || fail "the package is called tarvik"
-# Depends follows what the program links: the shared ncursesw, or nothing
-# of it for a static program (TARVIK_STATIC).
+# Depends follows what the program links: the shared terminfo library, or
+# nothing of it for a static program (TARVIK_STATIC); never ncursesw, which
+# the program does without.
 if file -L "$TARVIK_BIN/tarvik" | grep -q "static"; then
-  ! dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "a static program's package needs no ncursesw"
+  ! dpkg-deb -f "$deb" Depends | grep -q libtinfo6 || fail "a static program's package needs no terminfo library"
 else
-  dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "the package depends on ncursesw"
+  dpkg-deb -f "$deb" Depends | grep -q libtinfo6 || fail "the package depends on the terminfo library"
 fi
+! dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "the package does not depend on ncursesw"
 dpkg-deb -c "$deb" >"$work/contents"
 has "$work/contents" "./usr/bin/tarvik -> ../lib/tarvik/tarvik"
 has "$work/contents" "./usr/lib/tarvik/BOOT"

@@ -21,7 +21,7 @@
 #include "platform/common/status_pace.h"
 #include "platform/common/system_host.h"
 #include "platform/model/machine.h"
-#include "platform/posix/curses_display.h"
+#include "platform/posix/terminal_display.h"
 #include "platform/posix/host_signals.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/posix/program_paths.h"
@@ -34,7 +34,7 @@ namespace {
 
 posix::MonotonicClock host_clock;
 pc::run::Cadence cadence(&host_clock);
-posix::CursesDisplay* curses = nullptr;
+posix::TerminalDisplay* display = nullptr;
 posix::TerminalKeys* keys = nullptr;
 host::StatusPace status_pace;
 termios stdin_found;
@@ -66,7 +66,7 @@ void trouble(int fd) {
 }
 
 void show_screen() {
-  if (curses) curses->present(pc::machine_screen());
+  if (display) display->present(pc::machine_screen());
 }
 
 // A network port that has not been connected yet when the program opens
@@ -114,14 +114,14 @@ host::DeviceLine* open_device(int com, const std::string& path, std::string* rea
 void make_stdin_raw();
 
 [[gnu::hot]] void after_wait() {
-  if (!curses && host::watch_run(true)) posix::wake_up();
-  if (curses) {
+  if (!display && host::watch_run(true)) posix::wake_up();
+  if (display) {
     // A resize or a continue is shown at once. The status line is not
     // compared here: whatever ended the wait (a key, a byte) is the
     // program's to take first, and the status is compared in or before a
     // following wait (a device lost or back ends the wait that follows at
     // once).
-    if (posix::display_event_pending()) curses->present_host_changes(pc::machine_screen());
+    if (posix::display_event_pending()) display->present_host_changes(pc::machine_screen());
   } else if (stdin_raw && posix::take_continued()) {
     make_stdin_raw();  // stopped and continued: the terminal was put back
   }
@@ -129,13 +129,13 @@ void make_stdin_raw();
 
 void look_at_status() {
   status_pace.looked();
-  if (curses) curses->present_host_changes(pc::machine_screen());
+  if (display) display->present_host_changes(pc::machine_screen());
 }
 
 // The status line is compared when its pace says: before the wait, or
 // within it (see status_pace.h).
 [[gnu::hot]] uint64_t before_wait(uint64_t deadline_ns) {
-  if (!curses) {
+  if (!display) {
     if (host::watch_run(true)) posix::wake_up();
     return pc::NEVER;
   }
@@ -175,7 +175,7 @@ class ProgramHost : public host::SystemHost {
  public:
   [[noreturn]] void exit(int status) override {
     restore_everything();
-    if (curses) {
+    if (display) {
       // The full-screen mode took the screen with it: what the program
       // showed last (the usage text, a line error, the end of the session)
       // stays readable in the terminal, as it stayed on the PC's screen.
@@ -240,20 +240,20 @@ int main(int argc, char** argv) {
   // the terminal, set raw, would trap its user. Plain output then, and
   // SIGINT (Ctrl-C in the terminal) ends the program.
   if (isatty(1) && isatty(0)) {
-    curses = new posix::CursesDisplay();
-    if (curses->start()) {
-      curses->set_status_source(host::program_status_text);
-      pc::machine_set_display(curses);
+    display = new posix::TerminalDisplay();
+    if (display->start()) {
+      display->set_status_source(host::program_status_text);
+      pc::machine_set_display(display);
     } else {
-      delete curses;
-      curses = nullptr;
+      delete display;
+      display = nullptr;
       host::say(std::string("this terminal (TERM=") + (std::getenv("TERM") ? std::getenv("TERM") : "") +
                 ") cannot be driven; plain output");
     }
   }
-  host::program_host_displayed(curses != nullptr);
+  host::program_host_displayed(display != nullptr);
   if (isatty(0)) {
-    if (!curses) make_stdin_raw();
+    if (!display) make_stdin_raw();
     keys = new posix::TerminalKeys(0);
     pc::machine_set_keys(keys);
   } else {
