@@ -161,8 +161,9 @@ int try_to_take(void* fd) {
 }  // namespace
 
 bool is_session_terminal(int fd, dev_t rdev) {
-  // The child shares this program's memory until it ends (as vfork), so
-  // no page tables are copied; it makes only system calls.
+  // The child shares this program's memory until it ends (as vfork), and
+  // its descriptors, folders and signal handlers, so nothing is copied for
+  // it; it makes only system calls.
   alignas(16) static char stack[16384];
   int shared_fd = fd;
   sigset_t all, kept;
@@ -179,7 +180,7 @@ bool is_session_terminal(int fd, dev_t rdev) {
     CPU_SET(cpu, &here);
     pinned = sched_setaffinity(0, sizeof here, &here) == 0;
   }
-  pid_t child = clone(try_to_take, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &shared_fd);
+  pid_t child = clone(try_to_take, stack + sizeof stack, CLONE_VM | CLONE_VFORK | CLONE_FILES | CLONE_FS | CLONE_SIGHAND | SIGCHLD, &shared_fd);
   if (pinned) sched_setaffinity(0, sizeof allowed, &allowed);
   sigprocmask(SIG_SETMASK, &kept, nullptr);
   int status = 0;
