@@ -2,15 +2,9 @@
 
 #include <cstdlib>
 
-// term.h defines macros with common names (columns, lines, bell): it stays
-// in this file alone, after its own header, which it needs.
-#include <curses.h>
+// term.h names every capability as a macro (columns, lines, bell): it
+// stays in this file alone, after its own header.
 #include <term.h>
-
-#undef columns
-#undef lines
-#undef bell
-#undef clear
 
 namespace posix {
 namespace {
@@ -37,39 +31,36 @@ std::string without_padding(const char* text) {
   return kept;
 }
 
-std::string cap(const char* name) { return without_padding(tigetstr(name)); }
-
 }  // namespace
 
 bool TerminalCaps::load(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
-  address = cap("cup");
+  if (setupterm(nullptr, fd, &error) != 0) return false;  // OK is curses.h's
+  // The entry's capabilities by their variables, each one look-up in the
+  // entry's table.
+  address = without_padding(cursor_address);
   if (address.empty()) {
     del_curterm(cur_term);
     return false;
   }
-  normal = cap("sgr0");
-  bold = cap("bold");
-  blink = cap("blink");
-  reverse = cap("rev");
-  underline = cap("smul");
-  cursor_hidden = cap("civis");
-  cursor_shown = cap("cnorm");
-  enter = cap("smcup");
-  leave = cap("rmcup");
-  clear = cap("clear");
-  bell = cap("bel");
-  if (bell.empty()) bell = "\a";
-  foreground = cap("setaf");
-  background = cap("setab");
-  int number = tigetnum("colors");
-  colours = number > 0 ? number : 0;
-  wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  number = tigetnum("lines");
-  lines = number > 0 ? number : 0;
-  number = tigetnum("cols");
-  columns = number > 0 ? number : 0;
+  normal = without_padding(exit_attribute_mode);
+  bold = without_padding(enter_bold_mode);
+  blink = without_padding(enter_blink_mode);
+  reverse = without_padding(enter_reverse_mode);
+  underline = without_padding(enter_underline_mode);
+  cursor_hidden = without_padding(cursor_invisible);
+  cursor_shown = without_padding(cursor_normal);
+  enter = without_padding(enter_ca_mode);
+  leave = without_padding(exit_ca_mode);
+  clear = without_padding(clear_screen);
+  beep = without_padding(bell);
+  if (beep.empty()) beep = "\a";
+  foreground = without_padding(set_a_foreground);
+  background = without_padding(set_a_background);
+  colours = max_colors > 0 ? max_colors : 0;
+  wraps_at_once = auto_right_margin && !eat_newline_glitch;
+  entry_lines = lines > 0 ? lines : 0;
+  entry_columns = columns > 0 ? columns : 0;
   // Everything needed is copied: the entry is let go.
   del_curterm(cur_term);
   return true;

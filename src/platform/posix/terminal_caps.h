@@ -29,12 +29,12 @@ struct TerminalCaps {
   std::string normal, bold, blink, reverse, underline;
   std::string cursor_hidden, cursor_shown;
   std::string enter, leave;  // the full-screen mode (the terminal's other screen)
-  std::string clear, bell;
+  std::string clear, beep;
   int colours = 0;
   // Writing the last column moves the cursor on at once (no pending wrap):
   // the bottom right cell is then never written, or the screen would scroll.
   bool wraps_at_once = false;
-  int lines = 0, columns = 0;  // the entry's size, 0 where it has none
+  int entry_lines = 0, entry_columns = 0;  // the entry's size, 0 where it has none
 
  private:
   std::string address;  // the cursor address's format

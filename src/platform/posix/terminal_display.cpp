@@ -105,8 +105,8 @@ void TerminalDisplay::read_size() {
   }
   const char* lines = std::getenv("LINES");
   const char* columns = std::getenv("COLUMNS");
-  lines_ = lines && std::atoi(lines) > 0 ? std::atoi(lines) : caps_.lines > 0 ? caps_.lines : 24;
-  columns_ = columns && std::atoi(columns) > 0 ? std::atoi(columns) : caps_.columns > 0 ? caps_.columns : 80;
+  lines_ = lines && std::atoi(lines) > 0 ? std::atoi(lines) : caps_.entry_lines > 0 ? caps_.entry_lines : 24;
+  columns_ = columns && std::atoi(columns) > 0 ? std::atoi(columns) : caps_.entry_columns > 0 ? caps_.entry_columns : 80;
 }
 
 void TerminalDisplay::choose_style_mode() {
@@ -358,7 +358,7 @@ void TerminalDisplay::bell() {
   if (rung_once_ && now - last_bell_ns_ < BELL_INTERVAL_NS) return;
   rung_once_ = true;
   last_bell_ns_ = now;
-  out_ += caps_.bell;
+  out_ += caps_.beep;
   flush();
 }
 
