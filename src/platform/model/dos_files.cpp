@@ -31,6 +31,9 @@ constexpr size_t FILE_POOL_SIZE = 16;
 constexpr int END = dos_stream::END;
 
 DosFile pool[FILE_POOL_SIZE];
+// How many of the pool's files are open: with none, the pool's pages are
+// not even read (each would cost a page fault at the machine's reset).
+size_t files_open = 0;
 
 // Files closed with bytes lost, the latest kept when there are more.
 constexpr size_t LOSSES_KEPT = 4;
@@ -69,6 +72,7 @@ int close_stream(DosFile* file) {
   if (file->stream.lost > 0) note_file_loss(file->path, file->stream.lost);
   int closed = host()->file_close(file->stream.handle);
   file->in_use = false;
+  --files_open;
   file->stream.handle = -1;
   return flushed && closed == 0 ? 0 : END;
 }
@@ -78,6 +82,7 @@ int close_stream(DosFile* file) {
 namespace pc::model {
 
 void close_all_files() {
+  if (files_open == 0) return;
   for (DosFile& file : pool) {
     if (file.in_use) close_stream(&file);
   }
@@ -132,6 +137,7 @@ DosFile* dos_open(const char* name, const char* mode) {
   if (handle < 0) return nullptr;
   dos_stream::open(slot->stream, host_transfers, slot->buffer, FILE_BUFFER_SIZE, handle, kind, text);
   slot->in_use = true;
+  ++files_open;
   slot->stamped = text && kind != 'r' && pc::model::machine().line_stamp != nullptr;
   slot->line_start = true;
   strcpy(slot->path, path);
