@@ -373,6 +373,70 @@ TEST(TerminalDisplayText, GlyphsByLocaleAndAStatusWithoutControls) {
   status_now = "COM1 57600 8N1";
 }
 
+// Output at the bottom moves the rows up: the terminal scrolls them itself
+// and is sent only the new rows, while what it shows stays the screen's,
+// with the status line in place, whether the whole screen is in view or
+// only the rows around the cursor; a screen that changed otherwise too is
+// written as it is.
+TEST(TerminalDisplayScroll, MovedRowsAreScrolledNotRewritten) {
+  struct Case {
+    int terminal_rows;
+    int moved;
+    bool also_changed;  // a row in the middle changed as well
+  } cases[] = {{26, 1, false}, {26, 3, false}, {24, 2, false}, {26, 2, true}, {26, 20, false}};
+  for (const Case& test : cases) {
+    std::string name = "80x" + std::to_string(test.terminal_rows) + " moved " + std::to_string(test.moved);
+    std::vector<std::string> shown, expected;
+    std::vector<bool> default_background;
+    uint64_t sent = 0;
+    int shown_rows = test.terminal_rows - 1 < 25 ? test.terminal_rows - 1 : 25;
+    int top = 25 - shown_rows;
+    {
+      VtermTerminal terminal(test.terminal_rows, 80);
+      ASSERT_TRUE(terminal.ok());
+      std::vector<pc::Cell> cells = blank_cells();
+      auto fill = [&cells](int first) {
+        for (int row = 0; row < 25; ++row) {
+          std::string text = "line " + std::to_string(first + row) + std::string(40, char('a' + (first + row) % 26));
+          write_text(cells, row, 0, text, static_cast<uint8_t>((first + row) % 2 ? 0x07 : 0x1E));
+        }
+      };
+      fill(0);
+      pc::ScreenView screen{cells.data(), 25, 80, 24, 0, 6, 7, 1};
+      status_now = "COM1 57600 8N1";
+      posix::TerminalDisplay display;
+      ASSERT_TRUE(display.start());
+      display.set_status_source(status_for);
+      display.present(screen);
+      terminal.take(display);
+      uint64_t before = display.bytes_written();
+      fill(test.moved);
+      if (test.also_changed) write_text(cells, 10, 0, "changed", cells[10 * pc::MAX_COLUMNS].attribute);
+      ++screen.version;
+      display.present(screen);
+      terminal.take(display);
+      sent = display.bytes_written() - before;
+      for (int r = 0; r <= shown_rows; ++r) {
+        shown.push_back(terminal.row(r));
+        VTermScreenCell cell = terminal.at(r, 0);
+        default_background.push_back(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+        std::string text;
+        for (int c = 0; c < 80 && r < shown_rows; ++c)
+          text += static_cast<char>(cells[static_cast<size_t>((top + r) * pc::MAX_COLUMNS + c)].character);
+        expected.push_back(r < shown_rows ? text.substr(0, text.find_last_not_of(' ') + 1) : "COM1 57600 8N1");
+      }
+      display.restore();
+    }
+    SCOPED_TRACE(name);
+    EXPECT_EQ(shown, expected);
+    for (int r = 0; r < shown_rows; ++r)
+      EXPECT_EQ(default_background[static_cast<size_t>(r)], (top + r + test.moved) % 2 == 1) << "row " << r;
+    if (!test.also_changed && test.moved < 5) {
+      EXPECT_LT(sent, 120u * static_cast<uint64_t>(test.moved) + 100u);
+    }
+  }
+}
+
 // Every glyph takes one cell, so no row of the screen can slip.
 TEST(TerminalDisplayText, EveryGlyphTakesOneCell) {
   std::string before = std::setlocale(LC_CTYPE, nullptr);

@@ -55,6 +55,9 @@ bool TerminalCaps::load(int fd) {
   clear = without_padding(clear_screen);
   beep = without_padding(bell);
   if (beep.empty()) beep = "\a";
+  region = without_padding(change_scroll_region);
+  scroll_one = without_padding(scroll_forward);
+  scroll_many = without_padding(parm_index);
   foreground = without_padding(set_a_foreground);
   background = without_padding(set_a_background);
   colours = max_colors > 0 ? max_colors : 0;
@@ -74,6 +77,18 @@ void TerminalCaps::colour(std::string* out, bool background_colour, int number) 
   const std::string& format = background_colour ? background : foreground;
   if (format.empty()) return;
   *out += without_padding(tiparm(format.c_str(), number));
+}
+
+void TerminalCaps::set_region(std::string* out, int top, int bottom) const {
+  *out += without_padding(tiparm(region.c_str(), top, bottom));
+}
+
+void TerminalCaps::scroll_up(std::string* out, int count) const {
+  if (count > 1 && !scroll_many.empty()) {
+    *out += without_padding(tiparm(scroll_many.c_str(), count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) *out += scroll_one;
 }
 
 }  // namespace posix

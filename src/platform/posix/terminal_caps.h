@@ -22,6 +22,14 @@ struct TerminalCaps {
   // where the terminal has 16); nothing where it has none.
   void colour(std::string* out, bool background, int number) const;
   bool has_colours() const { return colours >= 8 && !foreground.empty() && !background.empty(); }
+  // The terminal can scroll a band of its rows up (a scroll region).
+  bool can_scroll() const { return !region.empty() && !scroll_one.empty(); }
+  // Appends the sequence that makes rows top to bottom the scroll region
+  // (where the cursor is afterwards is not known).
+  void set_region(std::string* out, int top, int bottom) const;
+  // Appends what scrolls the region up by count rows, the cursor on its
+  // last row.
+  void scroll_up(std::string* out, int count) const;
 
   // Normal attributes, the cursor shown, the saved screen back.
   std::string exit_sequence() const { return normal + cursor_shown + leave; }
@@ -38,6 +46,7 @@ struct TerminalCaps {
 
  private:
   std::string address;  // the cursor address's format
+  std::string region, scroll_one, scroll_many;
   std::string foreground, background;
 };
 

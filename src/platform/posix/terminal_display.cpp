@@ -246,6 +246,48 @@ bool TerminalDisplay::text_close_by(const pc::ScreenView& screen, int row, int c
   return false;
 }
 
+bool TerminalDisplay::row_was_shown(const pc::ScreenView& screen, int row, int shown_row) const {
+  for (int column = 0; column < screen.columns; ++column) {
+    const pc::Cell& cell = screen.cells[row * pc::MAX_COLUMNS + column];
+    const Shown& s = shown_[static_cast<size_t>(shown_row * shown_columns_ + column)];
+    if (!s.valid || s.character != cell.character || s.attribute != cell.attribute) return false;
+  }
+  return true;
+}
+
+// Output at the bottom moves the screen's rows up: where the rows in view
+// are the ones shown before, moved up by whole rows, the terminal scrolls
+// them too (in a region that leaves the status line alone), and only the
+// new rows are written, a few hundred bytes in place of the whole view.
+void TerminalDisplay::scroll_if_moved(const pc::ScreenView& screen, int top, int rows) {
+  if (!caps_.can_scroll() || rows < 3) return;
+  // Nothing to gain where the rows in view have not changed.
+  bool changed = false;
+  for (int r = 0; r < rows && !changed; ++r) changed = !row_was_shown(screen, top + r, top + r);
+  if (!changed) return;
+  int moved = 0;
+  for (int k = 1; k < rows - 1 && moved == 0; ++k) {
+    bool same = true;
+    for (int r = 0; r + k < rows && same; ++r) same = row_was_shown(screen, top + r, top + r + k);
+    if (same) moved = k;
+  }
+  if (moved == 0) return;
+  set_style(PLAIN_STYLE);  // the rows that come in take the plain background
+  caps_.set_region(&out_, 0, rows - 1);
+  caps_.move(&out_, rows - 1, 0);
+  caps_.scroll_up(&out_, moved);
+  caps_.set_region(&out_, 0, lines_ - 1);
+  at_row_ = at_column_ = -1;
+  // What each row of the view shows now: the rows below, and blanks.
+  for (int r = 0; r < rows; ++r) {
+    for (int column = 0; column < shown_columns_; ++column) {
+      Shown& s = shown_[static_cast<size_t>((top + r) * shown_columns_ + column)];
+      s = r + moved < rows ? shown_[static_cast<size_t>((top + r + moved) * shown_columns_ + column)]
+                           : Shown{' ', PLAIN_ATTRIBUTE, true};
+    }
+  }
+}
+
 // The first screen row shown: where it was, moved just far enough that the
 // cursor's row is in view.
 int TerminalDisplay::window_top(const pc::ScreenView& screen, int shown_rows) const {
@@ -313,6 +355,8 @@ void TerminalDisplay::present(const pc::ScreenView& screen) {
   std::string status = status_.text(columns_);
   // With nothing new there is nothing to compare or write.
   if (!redraw && screen.version == version_shown_ && status == status_shown_) return;
+
+  if (!redraw) scroll_if_moved(screen, top, rows_shown);
 
   for (int row = top; row < top + rows_shown; ++row) {
     for (int column = 0; column < screen.columns; ++column) {

@@ -8,7 +8,8 @@
 // display keeps what it last showed of each cell and writes only the cells
 // that changed, with the cursor's address before each run of them and an
 // attribute's sequence where it changes, and the whole present goes out in
-// one write.
+// one write. Rows that moved up by whole rows (output at the bottom) are
+// scrolled by the terminal, in a region above the status line.
 #ifndef TARVIK_PLATFORM_POSIX_TERMINAL_DISPLAY_H
 #define TARVIK_PLATFORM_POSIX_TERMINAL_DISPLAY_H
 
@@ -74,6 +75,9 @@ class TerminalDisplay : public pc::DisplayBackend {
   void clear_terminal();
   void set_cursor(int visible);
   bool is_blank(const pc::Cell& cell) const;
+  // The screen's row is what the terminal shows on the shown row.
+  bool row_was_shown(const pc::ScreenView& screen, int row, int shown_row) const;
+  void scroll_if_moved(const pc::ScreenView& screen, int top, int rows);
   // The cursor is at this cell and a text follows within a few cells.
   bool text_close_by(const pc::ScreenView& screen, int row, int column, int shown_row) const;
   void draw_cell(int row, int column, const pc::Cell& cell);
