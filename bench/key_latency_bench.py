@@ -9,7 +9,11 @@ own, 80x26, whose output is drained as it comes.
 
 The keys come at random gaps between the two figures of --gap-ms (the
 same gaps for every program); with --rounds the programs take turns, and
-each figure is over the keys of all its rounds.
+each figure is over the keys of all its rounds, with each round's median
+beside it. Where the scheduler puts a program decides much of a round's
+figures (a processor that has been idle takes far longer to wake on a
+virtual machine), and it stays there for the round: many short rounds in
+turn give each program many placements.
 """
 
 import argparse
@@ -150,7 +154,8 @@ def main():
         r = {"program": name, "rounds": len(done), "keys": sum(r["keys"] for r in done),
              "lost": sum(r["lost"] for r in done), "median_ms": benchlib.median(times),
              "p99_ms": benchlib.percentile(times, 99), "max_ms": max(times) if times else float("nan"),
-             "rows": benchlib.PANE_ROWS, "gap_ms": args.gap_ms}
+             "rows": benchlib.PANE_ROWS, "gap_ms": args.gap_ms,
+             "round_medians_ms": [benchlib.median(r["times_ms"]) for r in done]}
         errors = [r["error"] for r in rounds[name] if "error" in r]
         if errors:
             r["error"] = errors[0]

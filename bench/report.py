@@ -144,6 +144,18 @@ def idle_table(folder):
     return rows
 
 
+def round_ratios(program, peer):
+    """Each round's median over the peer's in the same round: how far the
+    rounds spread, and how many were at or under the peer's."""
+    mine, theirs = program.get("round_medians_ms", []), peer.get("round_medians_ms", [])
+    ratios = sorted(a / b for a, b in zip(mine, theirs) if b > 0)
+    if len(ratios) < 2:
+        return ""
+    at_or_under = sum(1 for x in ratios if x <= 1.0)
+    return " (round by round %.2fx to %.2fx, middle %.2fx, %d of %d at or under)" % (
+        ratios[0], ratios[-1], ratios[len(ratios) // 2], at_or_under, len(ratios))
+
+
 def keys_table(folder):
     data = load(folder, "keys.json")
     if not data:
@@ -160,6 +172,7 @@ def keys_table(folder):
             if "picocom" in res:
                 ratio = r["median_ms"] / res["picocom"]["median_ms"]
                 target += "; median %.2fx picocom's: %s" % (ratio, met(ratio <= 1.0))
+                target += round_ratios(r, res["picocom"])
         rows.append("| %s | %d | %d | %d | %.3f | %.3f | %.3f | %s |" % (
             r["program"], r.get("rounds", 1), r["keys"], r["lost"], r["median_ms"], r["p99_ms"], r["max_ms"],
             target))
