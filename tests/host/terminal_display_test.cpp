@@ -28,9 +28,9 @@ namespace {
 std::string status_now = "COM1 57600 8N1";
 std::string status_for(int) { return status_now; }
 
-// Standard input and output on the slave of a pty of the given size for the
-// test's length, TERM and LANG as given; the master's bytes go into a
-// libvterm screen of the same size.
+// The slave of a pty of the given size for the display, TERM and LANG as
+// given for the test's length; the master's bytes go into a libvterm screen
+// of the same size.
 class VtermTerminal {
  public:
   VtermTerminal(int rows, int columns, const char* term = "xterm-256color", const char* lang = "C.UTF-8")
@@ -40,10 +40,6 @@ class VtermTerminal {
     size.ws_col = static_cast<unsigned short>(columns);
     ok_ = openpty(&master_, &slave_, nullptr, nullptr, &size) == 0;
     if (!ok_) return;
-    saved_in_ = dup(0);
-    saved_out_ = dup(1);
-    dup2(slave_, 0);
-    dup2(slave_, 1);
     save_env("TERM", term);
     save_env("LANG", lang);
     save_env("LC_ALL", nullptr);
@@ -67,10 +63,6 @@ class VtermTerminal {
   }
   ~VtermTerminal() {
     if (!ok_) return;
-    dup2(saved_in_, 0);
-    dup2(saved_out_, 1);
-    close(saved_in_);
-    close(saved_out_);
     close(slave_);
     close(master_);
     vterm_free(vt_);
@@ -141,7 +133,7 @@ class VtermTerminal {
   }
   bool ok_ = false;
   int rows_, columns_;
-  int master_ = -1, slave_ = -1, saved_in_ = -1, saved_out_ = -1;
+  int master_ = -1, slave_ = -1;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   uint64_t read_ = 0;
@@ -179,7 +171,7 @@ TEST_P(TerminalDisplaySizes, WritesOnlyForChanges) {
   uint64_t after_first, after_waits, after_status, after_screen;
   std::string status_row, last_row, first_row;
   {
-    posix::TerminalDisplay display;
+    posix::TerminalDisplay display(terminal.slave());
     ASSERT_TRUE(display.start());
     display.set_status_source(status_for);
     display.present(screen);
@@ -250,7 +242,7 @@ TEST(TerminalDisplayWindow, ShortTerminalShowsTheRowsAroundTheCursor) {
   std::string at_9, at_79;
   Seen at_10, at_40;
   {
-    posix::TerminalDisplay display;
+    posix::TerminalDisplay display(terminal.slave());
     ASSERT_TRUE(display.start());
     display.set_status_source(status_for);
     for (const Step& step : steps) {
@@ -322,7 +314,7 @@ TEST(TerminalDisplayColours, CellsShowTheirAttributesColours) {
     ASSERT_TRUE(terminal.ok());
     std::vector<pc::Cell> cells = blank_cells();
     pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
-    posix::TerminalDisplay display;
+    posix::TerminalDisplay display(terminal.slave());
     ASSERT_TRUE(display.start());
     for (int later = 0; later < 2; ++later) {
       for (size_t i = 0; i < test.expect.size(); ++i)
@@ -354,21 +346,27 @@ TEST(TerminalDisplayText, GlyphsByLocaleAndAStatusWithoutControls) {
     const char* shown;
   } cases[] = {{"C.UTF-8", "\u2554\u2550\u2557 \u263A \u00E9 \u2302"}, {"C", "+-+ ? ? ?"}};
   for (const Case& test : cases) {
-    VtermTerminal terminal(26, 80, "xterm-256color", test.lang);
-    ASSERT_TRUE(terminal.ok());
-    std::vector<pc::Cell> cells = blank_cells();
-    write_text(cells, 3, 0, "\xC9\xCD\xBB \x01 \x82 \x7F");
-    pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
-    status_now = "COM1 /dev/tty\x1b[2J\x07x";
-    posix::TerminalDisplay display;
-    ASSERT_TRUE(display.start());
-    display.set_status_source(status_for);
-    display.present(screen);
-    terminal.take(display);
-    EXPECT_EQ(terminal.row(3), test.shown) << test.lang;
-    EXPECT_EQ(terminal.row(25), "COM1 /dev/tty?[2J?x");
-    EXPECT_EQ(terminal.row(0), "");
-    display.restore();
+    std::string glyphs, status, first;
+    {
+      VtermTerminal terminal(26, 80, "xterm-256color", test.lang);
+      ASSERT_TRUE(terminal.ok());
+      std::vector<pc::Cell> cells = blank_cells();
+      write_text(cells, 3, 0, "\xC9\xCD\xBB \x01 \x82 \x7F");
+      pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
+      status_now = "COM1 /dev/tty\x1b[2J\x07x";
+      posix::TerminalDisplay display(terminal.slave());
+      ASSERT_TRUE(display.start());
+      display.set_status_source(status_for);
+      display.present(screen);
+      terminal.take(display);
+      glyphs = terminal.row(3);
+      status = terminal.row(25);
+      first = terminal.row(0);
+      display.restore();
+    }
+    EXPECT_EQ(glyphs, test.shown) << test.lang;
+    EXPECT_EQ(status, "COM1 /dev/tty?[2J?x");
+    EXPECT_EQ(first, "");
   }
   status_now = "COM1 57600 8N1";
 }
@@ -404,7 +402,7 @@ TEST(TerminalDisplayScroll, MovedRowsAreScrolledNotRewritten) {
       fill(0);
       pc::ScreenView screen{cells.data(), 25, 80, 24, 0, 6, 7, 1};
       status_now = "COM1 57600 8N1";
-      posix::TerminalDisplay display;
+      posix::TerminalDisplay display(terminal.slave());
       ASSERT_TRUE(display.start());
       display.set_status_source(status_for);
       display.present(screen);
@@ -455,7 +453,7 @@ TEST(TerminalDisplayModes, CursorAndTheWayOut) {
   ASSERT_EQ(tcgetattr(terminal.slave(), &before), 0);
   std::vector<pc::Cell> cells = blank_cells();
   pc::ScreenView screen{cells.data(), 25, 80, 5, 7, 6, 7, 1};
-  posix::TerminalDisplay display;
+  posix::TerminalDisplay display(terminal.slave());
   ASSERT_TRUE(display.start());
   termios during{};
   tcgetattr(terminal.slave(), &during);
@@ -486,7 +484,7 @@ TEST(TerminalDisplayModes, CursorAndTheWayOut) {
 TEST(TerminalDisplayModes, ADumbTerminalIsRefused) {
   VtermTerminal terminal(26, 80, "dumb");
   ASSERT_TRUE(terminal.ok());
-  posix::TerminalDisplay display;
+  posix::TerminalDisplay display(terminal.slave());
   EXPECT_FALSE(display.start());
   EXPECT_EQ(display.bytes_written(), 0u);
 }

@@ -56,7 +56,7 @@ char ascii_fallback(uint8_t code) {
 TerminalDisplay::~TerminalDisplay() { restore(); }
 
 bool TerminalDisplay::start() {
-  terminal_fd_ = isatty(1) ? 1 : 0;
+  terminal_fd_ = given_fd_ >= 0 ? given_fd_ : isatty(1) ? 1 : 0;
   have_found_ = tcgetattr(terminal_fd_, &found_) == 0;
   if (!caps_.load(terminal_fd_)) return false;
   bool utf8 = locale_is_utf8();

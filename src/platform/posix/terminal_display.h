@@ -27,7 +27,9 @@ namespace posix {
 
 class TerminalDisplay : public pc::DisplayBackend {
  public:
-  TerminalDisplay() = default;
+  // On the given terminal descriptor; by default standard output, or
+  // standard input where standard output is no terminal.
+  explicit TerminalDisplay(int terminal_fd = -1) : given_fd_(terminal_fd) {}
   ~TerminalDisplay() override;
 
   // Takes over the terminal (stdin and stdout); false when it cannot.
@@ -100,6 +102,7 @@ class TerminalDisplay : public pc::DisplayBackend {
   bool active_ = false;
   bool rung_once_ = false;
   uint64_t last_bell_ns_ = 0;
+  int given_fd_;
   int terminal_fd_ = 1;
   termios found_{};
   bool have_found_ = false;
