@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/common/cp437.h"
@@ -81,6 +84,17 @@ class VtermTerminal {
       if (poll(&p, 1, 5000) != 1) break;
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
+      vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      read_ += static_cast<uint64_t>(n);
+    }
+  }
+  // Reads whatever is there now, without waiting.
+  void take_some() {
+    char buffer[512];
+    pollfd p = {master_, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return;
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
       vterm_input_write(vt_, buffer, static_cast<size_t>(n));
       read_ += static_cast<uint64_t>(n);
     }
@@ -478,6 +492,49 @@ TEST(TerminalDisplayModes, CursorAndTheWayOut) {
   tcgetattr(terminal.slave(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// A terminal that another program made non-blocking and that is slow to
+// take what is written still gets the whole screen.
+TEST(TerminalDisplayModes, ANonBlockingTerminalGetsTheWholeScreen) {
+  std::vector<std::string> rows;
+  std::vector<int> backgrounds;
+  {
+    VtermTerminal terminal(26, 80);
+    ASSERT_TRUE(terminal.ok());
+    fcntl(terminal.slave(), F_SETFL, fcntl(terminal.slave(), F_GETFL) | O_NONBLOCK);
+    std::vector<pc::Cell> cells(pc::MAX_ROWS * pc::MAX_COLUMNS, pc::Cell{'#', 0x1E});
+    for (int row = 0; row < 25; ++row) write_text(cells, row, 0, "row " + std::to_string(row), 0x1E);
+    pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
+    posix::TerminalDisplay display(terminal.slave());
+    ASSERT_TRUE(display.start());
+    // The terminal takes its bytes slowly: a small pty buffer fills at once.
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+      while (reading) {
+        terminal.take_some();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    for (int round = 0; round < 40; ++round) {  // every cell changes each time
+      for (pc::Cell& cell : cells) cell.attribute = static_cast<uint8_t>(round % 2 ? 0x1E : 0x2F);
+      ++screen.version;
+      display.present(screen);
+    }
+    reading = false;
+    reader.join();
+    terminal.take(display);
+    for (int row = 0; row < 25; ++row) {
+      rows.push_back(terminal.row(row).substr(0, 8));
+      VTermScreenCell last = terminal.at(row, 79);
+      backgrounds.push_back(VTERM_COLOR_IS_INDEXED(&last.bg) ? last.bg.indexed.idx : -1);
+    }
+    display.restore();
+  }
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(rows[static_cast<size_t>(row)], "row " + std::to_string(row) + std::string(row < 10 ? 3 : 2, '#'));
+    EXPECT_EQ(backgrounds[static_cast<size_t>(row)], 4) << "row " << row;  // the last present's blue
+  }
 }
 
 // A terminal that cannot put its cursor anywhere is not taken over.

@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_display.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -226,6 +227,12 @@ void TerminalDisplay::flush() {
   while (left > 0) {
     ssize_t n = ::write(terminal_fd_, data, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Another program on the same terminal made it non-blocking: wait
+      // for room rather than show half a screen.
+      pollfd room = {terminal_fd_, POLLOUT, 0};
+      if (::poll(&room, 1, WRITE_WAIT_MS) > 0) continue;
+    }
     if (n <= 0) break;  // the terminal is gone: nothing more can be shown
     data += n;
     left -= static_cast<size_t>(n);

@@ -96,6 +96,8 @@ class TerminalDisplay : public pc::DisplayBackend {
   static constexpr int LEAST_ROWS = 10;
   // A run of blanks up to this long costs fewer bytes than a cursor address.
   static constexpr int NEAR_CELLS = 6;
+  // How long a write waits for room on a terminal that is not taking it.
+  static constexpr int WRITE_WAIT_MS = 2000;
   static constexpr uint64_t BELL_INTERVAL_NS = 250000000;  // at most four bells a second
 
   TerminalCaps caps_;
