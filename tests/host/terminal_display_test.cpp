@@ -88,6 +88,15 @@ class VtermTerminal {
       read_ += static_cast<uint64_t>(n);
     }
   }
+  // Starts the display with the test's status line, shows the screen and
+  // reads what it wrote; false when the display does not start.
+  bool show_first(posix::TerminalDisplay& display, const pc::ScreenView& screen) {
+    if (!display.start()) return false;
+    display.set_status_source(status_for);
+    display.present(screen);
+    take(display);
+    return true;
+  }
   // Reads whatever is there now, without waiting.
   void take_some() {
     char buffer[512];
@@ -369,10 +378,7 @@ TEST(TerminalDisplayText, GlyphsByLocaleAndAStatusWithoutControls) {
       pc::ScreenView screen{cells.data(), 25, 80, 0, 0, 6, 7, 1};
       status_now = "COM1 /dev/tty\x1b[2J\x07x";
       posix::TerminalDisplay display(terminal.slave());
-      ASSERT_TRUE(display.start());
-      display.set_status_source(status_for);
-      display.present(screen);
-      terminal.take(display);
+      ASSERT_TRUE(terminal.show_first(display, screen));
       glyphs = terminal.row(3);
       status = terminal.row(25);
       first = terminal.row(0);
@@ -417,10 +423,7 @@ TEST(TerminalDisplayScroll, MovedRowsAreScrolledNotRewritten) {
       pc::ScreenView screen{cells.data(), 25, 80, 24, 0, 6, 7, 1};
       status_now = "COM1 57600 8N1";
       posix::TerminalDisplay display(terminal.slave());
-      ASSERT_TRUE(display.start());
-      display.set_status_source(status_for);
-      display.present(screen);
-      terminal.take(display);
+      ASSERT_TRUE(terminal.show_first(display, screen));
       uint64_t before = display.bytes_written();
       fill(test.moved);
       if (test.also_changed) write_text(cells, 10, 0, "changed", cells[10 * pc::MAX_COLUMNS].attribute);
