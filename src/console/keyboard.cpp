@@ -50,7 +50,7 @@ uint16_t extended_key_code(uint8_t scan_code, uint16_t ctrl_bit) {
 
 }  // namespace
 
-uint16_t key_get() {
+[[gnu::hot]] uint16_t key_get() {
   if (break_flag) {
     break_flag = 0;
     return CTRL_C;
@@ -73,7 +73,7 @@ uint16_t key_get() {
   return extended_key_code(uint8_t(keystroke >> 8), ctrl_bit);
 }
 
-uint16_t key_pressed() {
+[[gnu::hot]] uint16_t key_pressed() {
   if (break_flag || kept_count > 0) return 1;
   uint16_t keystroke;
   return bios_key_status(&keystroke) ? 1 : 0;

@@ -25,7 +25,7 @@ void rx_resume() {
   }
 }
 
-uint8_t serial_get() {
+[[gnu::hot]] uint8_t serial_get() {
   if (rx_timeout) return 0;
   last_rx_tick = tick_count();
 
@@ -87,7 +87,7 @@ void serial_clear_timeout() {
   rx_timeout = 0;
 }
 
-uint8_t serial_pump() {
+[[gnu::hot]] uint8_t serial_pump() {
   disable_interrupts();
   uint8_t result = ring_empty() ? 0 : 1;
   enable_interrupts();

@@ -24,7 +24,7 @@ void uart_write(uint8_t byte) { port_out(uint16_t(uart_base + UART_DATA), byte);
 // The receive interrupt may send XOFF at any moment; the test for a free
 // transmitter and the write are made one step with interrupts off, so the
 // two bytes never meet in the holding register.
-void serial_put(uint8_t byte) {
+[[gnu::hot]] void serial_put(uint8_t byte) {
   for (;;) {
     disable_interrupts();
     if (uart_tx_empty()) {

@@ -225,7 +225,7 @@ static void wait_step() {
   fail_script(EXIT_WAIT);
 }
 
-void script_step() {
+[[gnu::hot]] void script_step() {
   if (!script_requested) return;
   if (!script_active) {
     script_file = dos_open(script_path, "r");

@@ -175,7 +175,7 @@ static void idle_turn() {
   script_step();
 }
 
-void terminal_turn() {
+[[gnu::hot]] void terminal_turn() {
   if (key_pressed() && !(key_went_last && serial_pump())) {
     key_turn();
     key_went_last = 1;
@@ -188,6 +188,9 @@ void terminal_turn() {
   }
 }
 
-void terminal_loop() {
+// The loop and the turns it takes are hot code, placed beside the platform's
+// own calls on a key's and a byte's way; left to be inlined, the loop would
+// lie inside the start-up code that calls it once.
+[[gnu::hot, gnu::noinline]] void terminal_loop() {
   for (;;) terminal_turn();
 }

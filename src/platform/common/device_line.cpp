@@ -40,7 +40,7 @@ void DeviceLine::restore() {
   lost_ = false;
 }
 
-bool DeviceLine::open_or_retry() {
+[[gnu::hot]] bool DeviceLine::open_or_retry() {
   if (is_open()) return true;
   if (lost_) retry_if_due(monotonic_ns());
   return is_open();

@@ -340,7 +340,7 @@ Parsed parse_sequence(const uint8_t* p, size_t n, bool settle, unsigned extra_mo
 
 }  // namespace
 
-KeyEvent ascii_keystroke(uint8_t c) {
+[[gnu::hot]] KeyEvent ascii_keystroke(uint8_t c) {
   switch (c) {
     case 0x00: return make_key(0x03, 0, SHIFT_FLAG_CTRL);  // Ctrl-2 (Ctrl-@)
     case 0x08:
