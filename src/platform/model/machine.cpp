@@ -9,12 +9,12 @@
 
 namespace pc::model {
 
-Machine the_machine;
+// On a page of its own start: the fields that every call and turn reads, the
+// UARTs' registers and the screen's version lie in its first page, and a key
+// that wakes the machine touches that one page of it (model.h).
+alignas(4096) Machine the_machine;
 
 namespace {
-
-volatile std::sig_atomic_t break_requested = 0;
-volatile std::sig_atomic_t exit_requested = 0;
 
 constexpr uint16_t STANDARD_BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr uint8_t BREAK_VECTOR = 0x23;
@@ -114,13 +114,13 @@ void note_lined_uarts() {
 [[gnu::noinline]] void deliver_break_and_exit() {
   Machine& m = machine();
   if (m.handler_depth > 0) return;  // from the main line only
-  if (exit_requested) {
-    exit_requested = 0;
+  if (m.exit_requested) {
+    m.exit_requested = 0;
     leave_lines_with_xoff();
     dos_exit(0);
   }
-  if (break_requested) {
-    break_requested = 0;
+  if (m.break_requested) {
+    m.break_requested = 0;
     ++m.events;
     InterruptHandler handler = m.vectors[BREAK_VECTOR];
     if (handler == nullptr) dos_exit(0);  // DOS's own Ctrl-C handler ends the program
@@ -153,7 +153,7 @@ void devices_changed() {
 
 [[gnu::hot]] uint64_t now_ns() { return the_machine.clock != nullptr ? the_machine.clock->now_ns() : 0; }
 
-bool stop_pending() { return exit_requested != 0 || break_requested != 0; }
+bool stop_pending() { return the_machine.exit_requested != 0 || the_machine.break_requested != 0; }
 
 [[gnu::hot]] void service_devices() {
   Machine& m = the_machine;
@@ -224,7 +224,7 @@ void set_port_write_hook(PortWriteHook hook) { the_machine.port_write_hook = hoo
   // left at 0, the count sent a handler's first call to a full turn of its
   // own, once for every byte received.
   m.fast_calls = std::sig_atomic_t(fast_calls);
-  if (exit_requested || break_requested) deliver_break_and_exit();
+  if (m.exit_requested || m.break_requested) deliver_break_and_exit();
   if (m.interrupts_enabled && (m.irq_lines & ~m.pic_mask & ~m.irq_running) != 0) deliver_interrupts();
   // An interrupt still deliverable (a handler that left bytes) comes at the
   // next call.
@@ -245,13 +245,11 @@ void machine_reset(const MachineConfig& config) {
   the_machine.~Machine();
   Machine& m = *new (&the_machine) Machine();
   m.config = config;
-  for (size_t i = 0; i < 4; ++i) m.uarts[i].reset(STANDARD_BASES[i]);
+  for (size_t i = 0; i < 4; ++i) m.uarts[i].reset(STANDARD_BASES[i], m.uart_fifos[i].data());
   m.screen.set_mode(config.video_mode);
   if (config.rows > 0 && config.rows <= MAX_ROWS) m.screen.rows = config.rows;
   if (config.columns > 0 && config.columns <= MAX_COLUMNS) m.screen.columns = config.columns;
   m.start_tick = config.start_tick;
-  break_requested = 0;
-  exit_requested = 0;
 }
 
 void machine_set_clock(ClockBackend* clock) {
@@ -305,11 +303,11 @@ void machine_set_host(HostBackend* host) {
 void machine_set_call_hook(CallHook hook) { the_machine.call_hook = hook; }
 
 void machine_raise_break() {
-  break_requested = 1;
+  the_machine.break_requested = 1;
   the_machine.fast_calls = 0;
 }
 void machine_request_exit() {
-  exit_requested = 1;
+  the_machine.exit_requested = 1;
   the_machine.fast_calls = 0;
 }
 

@@ -25,7 +25,9 @@ constexpr size_t UART_RUN_SIZE = 32;      // bytes the transmitter hands the lin
 
 class Uart {
  public:
-  void reset(uint16_t base);
+  // fifo: the UART_FIFO_SIZE bytes of its receive FIFO, which the machine
+  // keeps apart from the registers (Machine).
+  void reset(uint16_t base, uint8_t* fifo);
   void attach(SerialBackend* line) {
     line_ = line;
     tx_known_free_ = true;  // nothing written to it yet
@@ -120,10 +122,10 @@ class Uart {
   size_t reset_step_ = 0;
   uint64_t reset_next_ns_ = 0;  // when the next step is due
 
-  // The buffers last: the state that every turn reads stays together, in
-  // a line or two, ahead of them.
+  // The buffer last: the state that every turn reads stays together, in
+  // a line or two, ahead of it.
   std::array<uint8_t, UART_RUN_SIZE> run_{};
-  std::array<uint8_t, UART_FIFO_SIZE> fifo_{};
+  uint8_t* fifo_ = nullptr;
 };
 
 // ---- Text screen -------------------------------------------------------------
@@ -211,6 +213,11 @@ struct Machine {
   // interrupt that became deliverable, a break, a device change) sets it to
   // 0. Written by the signal handlers too.
   volatile std::sig_atomic_t fast_calls = 0;
+  // A break (Ctrl-Break, SIGINT) and a request to end (SIGTERM, a lost
+  // terminal), delivered at the next full turn. Written by the signal
+  // handlers.
+  volatile std::sig_atomic_t break_requested = 0;
+  volatile std::sig_atomic_t exit_requested = 0;
   bool keys_due = true;        // the key status looks at the keyboard backend (the policy sets it)
   uint64_t clock_seen_ns = 0;  // the clock as the machine last read it
   uint32_t tick_seen = 0;      // the tick count at clock_seen_ns
@@ -218,10 +225,12 @@ struct Machine {
   bool tick_seen_valid = false;
 
   // The large parts last: the fields that every call and turn reads stay
-  // together ahead of them, with the first UART's registers.
+  // together ahead of them, with the UARTs' registers and the screen's
+  // version (ahead of its cells), in the machine's first page.
   std::array<Uart, 4> uarts;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
-  std::array<InterruptHandler, 256> vectors{};
   Screen screen;
+  std::array<InterruptHandler, 256> vectors{};
+  std::array<std::array<uint8_t, UART_FIFO_SIZE>, 4> uart_fifos{};
 };
 
 extern Machine the_machine;

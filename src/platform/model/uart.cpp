@@ -61,9 +61,10 @@ constexpr int READS_A_SERVICE = 4;
 constexpr uint64_t RUN_AHEAD_NS = 1'000'000;
 }  // namespace
 
-void Uart::reset(uint16_t base) {
+void Uart::reset(uint16_t base, uint8_t* fifo) {
   *this = Uart();
   base_ = base;
+  fifo_ = fifo;
 }
 
 uint64_t Uart::char_ns() const { return character_ns(speed_ != 0 ? speed_ : UNSET_SPEED); }
