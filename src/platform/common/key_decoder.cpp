@@ -371,6 +371,12 @@ Parsed parse_sequence(const uint8_t* p, size_t n, bool settle, unsigned extra_mo
   if (count > 0) last_byte_ns_ = now_ns;
 }
 
+[[gnu::hot]] void KeyDecoder::took(size_t count, uint64_t now_ns) {
+  if (count > room()) count = room();
+  count_ += count;
+  if (count > 0) last_byte_ns_ = now_ns;
+}
+
 [[gnu::hot]] bool KeyDecoder::next(KeyEvent* key, uint64_t now_ns) {
   while (count_ > 0) {
     bool settle = now_ns >= last_byte_ns_ + ESC_WAIT_NS || count_ == CAPACITY;
@@ -391,7 +397,8 @@ Parsed parse_sequence(const uint8_t* p, size_t n, bool settle, unsigned extra_mo
 
 [[gnu::hot]] void KeyDecoder::drop(size_t count) {
   if (count > count_) count = count_;
-  std::memmove(buffer_, buffer_ + count, count_ - count);
+  // A key typed on its own leaves nothing to move.
+  if (count < count_) std::memmove(buffer_, buffer_ + count, count_ - count);
   count_ -= count;
 }
 

@@ -34,6 +34,10 @@ class KeyDecoder {
   size_t room() const { return CAPACITY - count_; }
   // Takes input bytes (at most room()); the rest is dropped.
   void feed(const uint8_t* bytes, size_t count, uint64_t now_ns);
+  // Or the input is read into the decoder's own room (room() bytes from
+  // space()) and then taken as it lies: no copy on a key's way.
+  uint8_t* space() { return buffer_ + count_; }
+  void took(size_t count, uint64_t now_ns);
   // The next whole keystroke, if one has arrived. An incomplete sequence
   // waits for its remaining bytes until ESC_WAIT_NS after the last byte.
   bool next(KeyEvent* key, uint64_t now_ns);

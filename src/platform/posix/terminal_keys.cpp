@@ -21,12 +21,11 @@ namespace posix {
     if (::poll(&p, 1, 0) == 1) events = p.revents;
   }
   if (events & POLLIN) {
-    uint8_t bytes[host::KeyDecoder::CAPACITY];
     size_t room = decoder_.room();
-    ssize_t n = ::read(fd_, bytes, room);
+    ssize_t n = ::read(fd_, decoder_.space(), room);
     input_taken(fd_, n < static_cast<ssize_t>(room), now);
     if (n > 0) {
-      decoder_.feed(bytes, static_cast<size_t>(n), now);
+      decoder_.took(static_cast<size_t>(n), now);
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       terminal_gone();
     }
