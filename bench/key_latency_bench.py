@@ -5,7 +5,7 @@ program is idle when each key comes). The program runs on a pty of its
 own, 80x26, whose output is drained as it comes.
 
     key_latency_bench.py [--keys 1000] [--programs tarvik,picocom,tio] [--gap-ms 30,200]
-                         [--rounds 2] [--json out.json]
+                         [--rounds 2] [--together] [--one-processor] [--json out.json]
 
 The keys come at random gaps between the two figures of --gap-ms (the
 same gaps for every program); with --rounds the programs take turns, and
@@ -14,6 +14,16 @@ beside it. Where the scheduler puts a program decides much of a round's
 figures (a processor that has been idle takes far longer to wake on a
 virtual machine), and it stays there for the round: many short rounds in
 turn give each program many placements.
+
+--one-processor runs the benchmark and the programs on one processor (the
+first of those it may use), so that every key finds its program where the
+benchmark has just gone to sleep, and no round depends on where the
+scheduler put a program. --together runs all the programs at once, each on
+a pty and a serial line of its own, and types each key to every program in
+turn (the first to type rotating), the same gap before every key: the
+machine's state, which drifts over minutes (the kernel's pty workers share
+processors with whatever else runs), is then the same for every program's
+key, and the figures can be compared key by key.
 """
 
 import argparse
@@ -101,11 +111,53 @@ def one_key(term, pty, byte, timeout=1.0):
                 return t1 - t0
 
 
-def run_one(name, count, gaps):
+def start(name):
     work = benchlib.workdir("keys-%s-" % name)
     pty = benchlib.SerialPty()
-    command = benchlib.program_command(name, pty.path, work)
-    term = ProgramTerminal(command, work)
+    term = ProgramTerminal(benchlib.program_command(name, pty.path, work), work)
+    return term, pty
+
+
+def run_together(names, count, gaps):
+    """One round with every program running: key i goes to each in turn."""
+    started = {name: start(name) for name in names}
+    results = {name: {"program": name} for name in names}
+    try:
+        end = time.monotonic() + 2.5  # start-up: tarvik's wake-up of a silent board times out
+        while time.monotonic() < end:
+            for term, pty in started.values():
+                settle(term, 0.05)
+                pty.read_available()
+        live = []
+        for name in names:
+            term, pty = started[name]
+            if one_key(term, pty, ord("k"), 5.0) is None:
+                results[name]["error"] = "no key reached the line"
+            else:
+                results[name].update({"keys": count, "lost": 0, "times_ms": []})
+                live.append(name)
+        for i in range(count):
+            order = live[i % len(live):] + live[:i % len(live)] if live else []
+            for name in order:
+                term, pty = started[name]
+                for other, (other_term, _) in started.items():
+                    if other != name:
+                        other_term.drain()
+                settle(term, gaps[i])
+                t = one_key(term, pty, KEYS[i % len(KEYS)])
+                if t is None:
+                    results[name]["lost"] += 1
+                else:
+                    results[name]["times_ms"].append(t * 1000.0)
+    finally:
+        for term, pty in started.values():
+            term.close()
+            pty.close()
+    return results
+
+
+def run_one(name, count, gaps):
+    term, pty = start(name)
     result = {"program": name}
     try:
         settle(term, 2.5)  # start-up: tarvik's wake-up of a silent board times out
@@ -135,8 +187,12 @@ def main():
     parser.add_argument("--programs", default="tarvik,picocom,tio")
     parser.add_argument("--gap-ms", default="2,8", help="the least and the most time between two keys")
     parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--together", action="store_true", help="every program at once, each key to each in turn")
+    parser.add_argument("--one-processor", action="store_true", help="the benchmark and the programs on one processor")
     parser.add_argument("--json")
     args = parser.parse_args()
+    if args.one_processor:
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
     low, high = (float(x) / 1000.0 for x in args.gap_ms.split(","))
     rng = random.Random(1)
     gaps = [rng.uniform(low, high) for _ in range(args.keys)]
@@ -145,6 +201,11 @@ def main():
         print("%s: not installed, skipped" % name, file=sys.stderr)
     rounds = {name: [] for name in names}
     for _ in range(args.rounds):
+        if args.together:
+            together = run_together(names, args.keys, gaps)
+            for name in names:
+                rounds[name].append(together[name])
+            continue
         for name in names:
             rounds[name].append(run_one(name, args.keys, gaps))
     results = []
@@ -154,7 +215,8 @@ def main():
         r = {"program": name, "rounds": len(done), "keys": sum(r["keys"] for r in done),
              "lost": sum(r["lost"] for r in done), "median_ms": benchlib.median(times),
              "p99_ms": benchlib.percentile(times, 99), "max_ms": max(times) if times else float("nan"),
-             "rows": benchlib.PANE_ROWS, "gap_ms": args.gap_ms,
+             "rows": benchlib.PANE_ROWS, "gap_ms": args.gap_ms, "together": args.together,
+             "one_processor": args.one_processor,
              "round_medians_ms": [benchlib.median(r["times_ms"]) for r in done]}
         errors = [r["error"] for r in rounds[name] if "error" in r]
         if errors:

@@ -5,7 +5,8 @@
 #   scripts/bench.sh flood      a 20 MiB flood in tmux beside picocom, tio, minicom
 #   scripts/bench.sh memory     peak and flood-time memory, shared and static, beside picocom
 #   scripts/bench.sh idle       idle CPU and wake-ups beside picocom and tio
-#   scripts/bench.sh keys       key to wire, 1000 keys at a typist's pace in ten rounds beside picocom and tio
+#   scripts/bench.sh keys       key to wire, 1000 keys at a typist's pace beside picocom and tio, the
+#                               programs running together on one processor, typed to in turn
 #   scripts/bench.sh first      the first screen on a pty serial line beside picocom and tio
 #   scripts/bench.sh flash      a 64 KiB FLASH load at 57600 baud beside its wire time
 #   scripts/bench.sh network    the same load through ser2net on loopback beside a local pty
@@ -65,7 +66,8 @@ run_memory() {
 }
 run_idle() { python3 bench/idle_bench.py --seconds 30 --json "$results/idle.json"; }
 run_keys() {
-  python3 bench/key_latency_bench.py --keys 100 --gap-ms 30,200 --rounds 10 --json "$results/keys.json"
+  python3 bench/key_latency_bench.py --keys 100 --gap-ms 30,200 --rounds 10 --together --one-processor \
+    --json "$results/keys.json"
 }
 run_first() { python3 bench/first_screen_bench.py --runs 60 --json "$results/first_screen.json"; }
 run_flash() { python3 bench/flash_realtime_bench.py --runs 3 --json "$results/flash.json"; }
