@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,17 +134,28 @@ TEST(KeyDecoder, LoneEscArrivesAsEscAfterTheWait) {
   EXPECT_EQ(decoder.deadline_ns(), ~uint64_t(0));
 }
 
+// Bytes given by feed, or read into the decoder's own room (the terminal's
+// way): a key ahead of a sequence cut between two reads, the rest joined.
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsJoined) {
-  KeyDecoder decoder;
-  const uint8_t first[] = {0x1B, '[', '1', ';'};
-  const uint8_t rest[] = {'5', 'D'};
-  KeyEvent key;
-  decoder.feed(first, sizeof first, 0);
-  EXPECT_FALSE(decoder.next(&key, 10));
-  decoder.feed(rest, sizeof rest, 20);
-  ASSERT_TRUE(decoder.next(&key, 20));
-  EXPECT_EQ(key.keystroke, 0x7300);
-  EXPECT_FALSE(decoder.next(&key, 20));
+  for (bool in_place : {false, true}) {
+    KeyDecoder decoder;
+    auto give = [&](std::string bytes, uint64_t now) {
+      if (!in_place) return decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), now);
+      ASSERT_LE(bytes.size(), decoder.room());
+      std::copy(bytes.begin(), bytes.end(), decoder.space());
+      decoder.took(bytes.size(), now);
+    };
+    KeyEvent key;
+    give("a\x1b[1;", 0);
+    ASSERT_TRUE(decoder.next(&key, 10)) << in_place;
+    EXPECT_EQ(key.keystroke, 0x1E61);
+    EXPECT_FALSE(decoder.next(&key, 10));
+    give("5D", 20);
+    ASSERT_TRUE(decoder.next(&key, 20)) << in_place;
+    EXPECT_EQ(key.keystroke, 0x7300);
+    EXPECT_FALSE(decoder.next(&key, 20));
+    EXPECT_EQ(decoder.room(), KeyDecoder::CAPACITY);
+  }
 }
 
 TEST(KeyDecoder, TwoEscsAndKeysInOneRead) {
