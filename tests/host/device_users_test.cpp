@@ -3,6 +3,7 @@
 // from /proc.
 #include "platform/posix/device_users.h"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
@@ -113,6 +114,32 @@ TEST(DeviceUsers, AskingLeavesTheProgramsProcessorsAsTheyWere) {
   EXPECT_TRUE(as_terminal);
   EXPECT_TRUE(CPU_EQUAL(&after_cable, &given));
   EXPECT_TRUE(CPU_EQUAL(&after_terminal, &given));
+}
+
+// The program's own terminal, also when none of its standard descriptors
+// is on it: a child in a session of its own, its controlling terminal one
+// pty, its standard descriptors on /dev/null, asks of that pty and of
+// another (exit 0: as expected).
+TEST(DeviceUsers, TheSessionsOwnTerminalIsKnownWithoutItsStandardDescriptors) {
+  int master = -1, slave = -1, other_master = -1, other_slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&other_master, &other_slave, nullptr, nullptr, nullptr), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) _exit(2);
+    struct stat own {}, other {};
+    if (fstat(slave, &own) != 0 || fstat(other_slave, &other) != 0) _exit(2);
+    if (!posix::is_own_terminal(slave, own.st_rdev)) _exit(3);
+    if (posix::is_own_terminal(other_slave, other.st_rdev)) _exit(4);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no session, 3: its own terminal missed, 4: another taken for it";
+  for (int fd : {master, slave, other_master, other_slave}) close(fd);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -198,14 +199,17 @@ bool is_pty_slave(dev_t rdev) {
   return major(rdev) >= 136 && major(rdev) <= 143;
 }
 
-bool is_own_terminal(dev_t rdev) {
+bool is_own_terminal(int fd, dev_t rdev) {
   if (rdev == makedev(5, 0)) return true;  // /dev/tty
-  for (int fd = 0; fd <= 2; ++fd) {
+  for (int standard_fd = 0; standard_fd <= 2; ++standard_fd) {
     struct stat standard;
-    if (fstat(fd, &standard) == 0 && S_ISCHR(standard.st_mode) && standard.st_rdev == rdev)
+    if (fstat(standard_fd, &standard) == 0 && S_ISCHR(standard.st_mode) && standard.st_rdev == rdev)
       return true;
   }
-  return controlled_by("self", rdev);
+  // Only the session's own controlling terminal tells its session: asked of
+  // the kernel, not read from /proc (a fresh process's first read of its
+  // own stat took 45 to 100 us before the first screen).
+  return tcgetsid(fd) >= 0;
 }
 
 }  // namespace posix

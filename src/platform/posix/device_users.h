@@ -34,9 +34,10 @@ bool is_session_terminal(int fd, dev_t rdev);
 // end of a virtual cable or a simulated board.
 bool is_pty_slave(dev_t rdev);
 
-// The device is this program's own terminal: standard input, output or
-// error, or the controlling terminal (/dev/tty).
-bool is_own_terminal(dev_t rdev);
+// The device open at fd is this program's own terminal: standard input,
+// output or error, or the controlling terminal (/dev/tty, or the device
+// itself when it is this session's).
+bool is_own_terminal(int fd, dev_t rdev);
 
 }  // namespace posix
 

@@ -36,7 +36,7 @@ bool TtySerial::open_now(std::string* reason, bool reopening) {
     *reason = "not a serial device";
     return false;
   }
-  if (is_own_terminal(device.st_rdev)) {
+  if (is_own_terminal(fd, device.st_rdev)) {
     ::close(fd);
     *reason = "this is the program's own terminal";
     return false;
