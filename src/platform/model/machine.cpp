@@ -242,8 +242,12 @@ void machine_reset(const MachineConfig& config) {
   forget_file_losses();
   // Built afresh in place: a temporary of the whole machine (its screen and
   // UART buffers, some 40 KB) would stay in the program's stack for good.
+  // Default-initialised, not value-initialised: every field has its
+  // initialiser, and the receive FIFOs, which have none (a byte is written
+  // before it is read), are left untouched, so that a UART no byte reaches
+  // never costs its 4 KB.
   the_machine.~Machine();
-  Machine& m = *new (&the_machine) Machine();
+  Machine& m = *new (&the_machine) Machine;
   m.config = config;
   for (size_t i = 0; i < 4; ++i) m.uarts[i].reset(STANDARD_BASES[i], m.uart_fifos[i].data());
   m.screen.set_mode(config.video_mode);

@@ -230,7 +230,7 @@ struct Machine {
   std::array<Uart, 4> uarts;  // at 0x3F8, 0x2F8, 0x3E8, 0x2E8
   Screen screen;
   std::array<InterruptHandler, 256> vectors{};
-  std::array<std::array<uint8_t, UART_FIFO_SIZE>, 4> uart_fifos{};
+  std::array<std::array<uint8_t, UART_FIFO_SIZE>, 4> uart_fifos;  // no initialiser: see machine_reset
 };
 
 extern Machine the_machine;
